@@ -121,6 +121,17 @@ struct SPointRef
     // The identifier of the last point recorded with this one in a run along the edge (its own when alone).
     std::int32_t last = 0;
 };
+
+// Points with consecutive identifiers first .. last along an edge, the first at index, each next one
+// step (1 or -1) further along.
+struct SPointRun
+{
+    CVector_Edge* edge = nullptr;
+    std::int32_t first = 0;
+    std::int32_t last = 0;
+    int index = 0;
+    int step = 1;
+};
 } // namespace
 
 void CFaceRunBuilder::Add(CVector_Edge* e, int i)
@@ -517,52 +528,66 @@ struct CVector_Areas::SBuild
         bool empty = false;
         std::optional<double> area2;
     };
-    // Point identifiers from 1, below the automatic keys of the polygon routines. The list is the
-    // thread's scratch, kept between builds so that most builds allocate none.
-    std::vector<SPointRef>& points;
+    // Point identifiers from 1, below the automatic keys of the polygon routines, recorded a run at a time
+    // (one entry an edge use, not one a point). The list is the thread's scratch, kept between builds so
+    // that most builds allocate none.
+    std::vector<SPointRun>& runs;
+    std::int32_t next = 1;
     CAddedPoints added;
 
-    explicit SBuild(std::vector<SPointRef>& scratch) : points(scratch) { points.assign(1, SPointRef{}); }
+    explicit SBuild(std::vector<SPointRun>& scratch) : runs(scratch) { runs.clear(); }
     SBuild(const SBuild&) = delete;
     SBuild& operator=(const SBuild&) = delete;
     // A very large list is not kept for the rest of the thread's life.
     ~SBuild()
     {
-        if (points.capacity() > MaxKeptPoints)
-            std::vector<SPointRef>().swap(points);
+        if (runs.capacity() > MaxKeptPoints)
+            std::vector<SPointRun>().swap(runs);
     }
 
     std::int32_t Record(CVector_Edge* edge, int index)
     {
-        const auto key = static_cast<std::int32_t>(points.size());
-        points.push_back({edge, index, key});
+        const std::int32_t key = next++;
+        runs.push_back({edge, key, key, index, 1});
         return key;
     }
     // Records the vertices an edge adds to a ring in the order they are added (all but its first), with
     // consecutive identifiers; returns the first.
     std::int32_t RecordRun(CVector_Edge* edge, bool forwards, int n)
     {
-        const auto first = static_cast<std::int32_t>(points.size());
-        const std::int32_t last = first + n - 2;
-        if (forwards)
-            for (int i = 1; i < n; ++i)
-                points.push_back({edge, i, last});
-        else
-            for (int i = n - 2; i >= 0; --i)
-                points.push_back({edge, i, last});
+        const std::int32_t first = next;
+        if (n >= 2)
+        {
+            next += n - 1;
+            runs.push_back({edge, first, next - 1, forwards ? 1 : n - 2, forwards ? 1 : -1});
+        }
         return first;
     }
     bool IsKnown(std::int32_t key) const noexcept
     {
-        return key > 0 && static_cast<std::size_t>(key) < points.size() && key < vc::CPolygon::FirstAutomaticKey;
+        return key > 0 && key < next && key < vc::CPolygon::FirstAutomaticKey;
     }
+    // The run of a known key: runs are recorded in order of their identifiers. A face's keys mostly come
+    // in that order, so the run after the one found last is tried first.
+    const SPointRun& RunOf(std::int32_t key) noexcept
+    {
+        const SPointRun* const all = runs.data();
+        if (lastRun + 1 < runs.size() && all[lastRun + 1].first <= key && key <= all[lastRun + 1].last)
+            return all[++lastRun];
+        lastRun = static_cast<std::size_t>(std::upper_bound(runs.begin(), runs.end(), key,
+                                                            [](std::int32_t k, const SPointRun& run)
+                                                            { return k < run.first; }) -
+                                           runs.begin() - 1);
+        return all[lastRun];
+    }
+    std::size_t lastRun = 0;
 };
 
 void CVector_Areas::BuildFull(const std::vector<CVector_Edge*>& vVEs, const std::vector<std::uint8_t>& vVFs,
                               bool retry, int lonSpacing, int latSpacing, pmx::CLogger& log,
                               const CAreasLogPrefix& prefix, const bool* cancel)
 {
-    thread_local std::vector<SPointRef> scratch;
+    thread_local std::vector<SPointRun> scratch;
     SBuild b(scratch);
     // Each perimeter with its polygon, kept together so that an area makes one list for both. The
     // polygon is the one the self-crossing test left when that is just the ring added, else it is
@@ -694,7 +719,7 @@ void CVector_Areas::BuildFull(const std::vector<CVector_Edge*>& vVEs, const std:
     std::size_t vertices = 0;
     for (const CVector_Edge* edge : vVEs)
         vertices += static_cast<std::size_t>(edge->GetVertexCount() - 1);
-    b.points.reserve(vertices + 1);
+    b.runs.reserve(vVEs.size());
     ring.Reserve(vertices);
     for (std::size_t k = 0; k < vVEs.size(); ++k)
     {
@@ -719,8 +744,7 @@ void CVector_Areas::BuildFull(const std::vector<CVector_Edge*>& vVEs, const std:
         const int n = edge->GetVertexCount();
         const std::int32_t key = b.RecordRun(edge, forwards, n);
         const std::vector<geo::SCylPoint>& inner = edge->GetPositions();
-        ring.AddPoints(inner.data(), inner.size(), !forwards, key);
-        ring.AddPoint(edge->GetVertex(forwards ? n - 1 : 0), key + n - 2);
+        ring.AddPoints(inner.data(), inner.size(), !forwards, key, edge->GetVertex(forwards ? n - 1 : 0));
         if (LastNode(edge, forwards) == ringStart)
             closeRing();
     }
@@ -802,7 +826,8 @@ void CVector_Areas::BuildFull(const std::vector<CVector_Edge*>& vVEs, const std:
                 }
                 // The following vertices with the next identifiers of the same recorded run went into the
                 // ring in order along its edge: they go as one stretch, the step that of the run.
-                const SPointRef ref = b.points[static_cast<std::size_t>(vertex.key)];
+                const SPointRun& run = b.RunOf(vertex.key);
+                const SPointRef ref{run.edge, run.index + (vertex.key - run.first) * run.step, run.last};
                 const std::size_t most =
                     std::min({chain.size() - j, static_cast<std::size_t>(ref.last - vertex.key) + 1,
                               static_cast<std::size_t>(vc::CPolygon::FirstAutomaticKey - vertex.key)});
@@ -813,8 +838,7 @@ void CVector_Areas::BuildFull(const std::vector<CVector_Edge*>& vVEs, const std:
                 if (length == 1)
                     builder.Add(ref.edge, ref.index);
                 else
-                    builder.AddRun(ref.edge, ref.index, static_cast<int>(length),
-                                   b.points[static_cast<std::size_t>(vertex.key) + 1].index - ref.index);
+                    builder.AddRun(ref.edge, ref.index, static_cast<int>(length), run.step);
                 j += length;
             }
             builder.Finish();

@@ -143,8 +143,6 @@ template <class At> std::optional<geo::SCylRect> WithPlainPoints(const geo::SCyl
     for (std::size_t k = 0; k < n; ++k)
     {
         const geo::SCylPoint p = at(k);
-        if (p.lon < -geo::Lon180 || p.lon > geo::Lon180)
-            return std::nullopt;
         // By value: std::max's references made the compiler keep the bounds in memory and choose
         // between their addresses.
         north = p.lat > north ? p.lat : north;
@@ -152,7 +150,8 @@ template <class At> std::optional<geo::SCylRect> WithPlainPoints(const geo::SCyl
         east = p.lon > east ? p.lon : east;
         west = p.lon < west ? p.lon : west;
     }
-    if (std::int64_t{east} - west >= geo::Lon180)
+    // A longitude out of range is the span's west or east by then: checked once, after the loop.
+    if (west < -geo::Lon180 || east > geo::Lon180 || std::int64_t{east} - west >= geo::Lon180)
         return std::nullopt;
     return detail::Widened(bounds, south, north, west, east);
 }

@@ -201,7 +201,8 @@ double DoubledArea(const std::vector<geo::SCylPoint>& ring) noexcept
 
 CRing::CRing(const CRing& other)
     : m_vertices(other.m_vertices), m_unwrappedBounds(other.m_unwrappedBounds), m_bounds(other.m_bounds),
-      m_cleanedAbout(other.m_cleanedAbout), m_area2(other.m_area2), m_asFinished(other.m_asFinished)
+      m_cleanedAbout(other.m_cleanedAbout), m_area2(other.m_area2), m_asFinished(other.m_asFinished),
+      m_placed(other.m_placed)
 {
 }
 
@@ -215,6 +216,7 @@ CRing& CRing::operator=(const CRing& other)
         m_cleanedAbout = other.m_cleanedAbout;
         m_area2 = other.m_area2;
         m_asFinished = other.m_asFinished;
+        m_placed = other.m_placed;
         DropIndexes();
     }
     return *this;
@@ -265,6 +267,8 @@ bool CRing::VisitEdgesAcross(std::int32_t lo, std::int32_t hi, const Visit& visi
 void CRing::AddPoint(const geo::SCylPoint& position, int key)
 {
     m_vertices.push_back(SVertex{position.lat, position.lon, geo::UnsetCoordinate, geo::UnsetCoordinate, key});
+    m_placed = m_placed && position.lat >= -geo::Lat90 && position.lat <= geo::Lat90 &&
+               position.lon >= -geo::Lon180 && position.lon <= geo::Lon180;
     m_cleanedAbout.reset();
     m_area2.reset();
     m_asFinished = false;
@@ -278,6 +282,18 @@ void CRing::AddPoints(const geo::SCylPoint* positions, std::size_t count, bool b
 {
     if (count == 0)
         return;
+    AddRun(positions, count, backwards, firstKey, nullptr);
+}
+
+void CRing::AddPoints(const geo::SCylPoint* positions, std::size_t count, bool backwards, int firstKey,
+                      const geo::SCylPoint& then)
+{
+    AddRun(positions, count, backwards, firstKey, &then);
+}
+
+void CRing::AddRun(const geo::SCylPoint* positions, std::size_t count, bool backwards, int firstKey,
+                   const geo::SCylPoint* then)
+{
     m_cleanedAbout.reset();
     m_area2.reset();
     m_asFinished = false;
@@ -285,21 +301,20 @@ void CRing::AddPoints(const geo::SCylPoint* positions, std::size_t count, bool b
         DropIndexes();
     const std::size_t old = m_vertices.size();
     const std::ptrdiff_t step = backwards ? -1 : 1;
-    const geo::SCylPoint* begin = backwards ? positions + (count - 1) : positions;
+    // A run of none (an edge of two vertices) may come with no positions at all.
+    const geo::SCylPoint* begin = backwards && count != 0 ? positions + (count - 1) : positions;
     const auto at = [begin, step](std::size_t k) { return begin[static_cast<std::ptrdiff_t>(k) * step]; };
     // The span of the run and of the vertex before it, whether every longitude is in range and the longest
     // step between them, gathered while adding: what WithPlainChain checks and finds, worked out once.
-    const geo::SCylPoint before = old == 0 ? at(0) : m_vertices.back().Position();
+    const geo::SCylPoint before = old != 0 ? m_vertices.back().Position() : count != 0 ? at(0) : *then;
     std::int32_t north = before.lat, south = before.lat, east = before.lon, west = before.lon;
     std::int32_t previous = before.lon;
     constexpr std::int64_t stepLimit = geo::Lon180 / 2 - 1;
     std::uint64_t longest = 0;
-    const geo::SCylPoint* from = begin;
-    for (std::size_t k = 0; k < count; ++k, from += step)
+    const auto add = [&](const geo::SCylPoint& position, int key) __attribute__((always_inline))
     {
-        const geo::SCylPoint position = *from;
-        m_vertices.push_back(SVertex{position.lat, position.lon, geo::UnsetCoordinate, geo::UnsetCoordinate,
-                                     firstKey + static_cast<int>(k)});
+        m_vertices.push_back(
+            SVertex{position.lat, position.lon, geo::UnsetCoordinate, geo::UnsetCoordinate, key});
         north = position.lat > north ? position.lat : north;
         south = position.lat < south ? position.lat : south;
         east = position.lon > east ? position.lon : east;
@@ -307,8 +322,15 @@ void CRing::AddPoints(const geo::SCylPoint* positions, std::size_t count, bool b
         const auto move = static_cast<std::uint64_t>(std::int64_t{position.lon} - previous + stepLimit);
         longest = move > longest ? move : longest;
         previous = position.lon;
-    }
+    };
+    const geo::SCylPoint* from = begin;
+    for (std::size_t k = 0; k < count; ++k, from += step)
+        add(*from, firstKey + static_cast<int>(k));
+    if (then)
+        add(*then, firstKey + static_cast<int>(count));
     const bool plain = west >= -geo::Lon180 && east <= geo::Lon180 && longest <= 2u * stepLimit;
+    m_placed = m_placed && south >= -geo::Lat90 && north <= geo::Lat90 && west >= -geo::Lon180 &&
+               east <= geo::Lon180;
     // Step by step until the bounds hold the last vertex plainly, then the rest at once where that is
     // provably the same; tried once, so a run that is not plain costs one extra pass at most. The
     // vertices before the one tried lie within the bounds by then, so the span over all of them gives the
@@ -379,7 +401,28 @@ void CRing::Finish()
     };
     geo::SCylRect bounds = closed();
     std::int32_t ref = bounds.GetCentre().lon;
-    if (!unwrap(ref))
+    // With every position in place there is none to look for.
+    const bool placed = m_placed;
+    m_placed = true;
+    if (placed && bounds.west <= bounds.east && bounds.west >= -geo::Lon180 && bounds.east <= geo::Lon180)
+    {
+        // Every vertex lies within plain bounds, so within half a turn of their centre: its relative
+        // longitude is the plain difference.
+        for (SVertex& v : m_vertices)
+        {
+            v.unwrappedLat = v.lat;
+            v.unwrappedLon = v.lon - ref;
+        }
+    }
+    else if (placed)
+    {
+        for (SVertex& v : m_vertices)
+        {
+            v.unwrappedLat = v.lat;
+            v.unwrappedLon = RelativeLongitude(v.lon, ref);
+        }
+    }
+    else if (!unwrap(ref))
     {
         m_vertices.erase(std::remove_if(m_vertices.begin(), m_vertices.end(), misplaced), m_vertices.end());
         m_bounds = geo::SCylRect();
@@ -395,9 +438,9 @@ void CRing::Finish()
     // only the vertex before it sees new neighbours, unless the change touches the closing edge;
     // restarting there decides exactly as a rescan from vertex 0 would, without the quadratic cost on
     // long ragged rings.
-    // From the first change on, the vertices in ring order are linked both ways, so that removing or
-    // inserting one moves no others (moving them was quadratic on rings cleaned of many); they are laid
-    // out in that order at the end. Vertex i of the ring as it stands is the i-th in link order.
+    // From the first change on, the vertices kept are written behind the one judged, in one pass: a
+    // removal steps the judging back onto the last one written, so no vertex moves more than once (moving
+    // the rest on each removal was quadratic on rings cleaned of many).
     bool unchanged = true;
     // What the passes over the vertices left would find, gathered in one (while they close up after
     // removals only): the span of their unwrapped positions and of their positions, the largest step of
@@ -435,9 +478,11 @@ void CRing::Finish()
         const SVertex* v = m_vertices.data();
         prev = Near(v[given - 1]);
         cur = Near(v[0]);
-        for (double dPC = Distance2(prev, cur); i < given; ++i)
+        // The last vertex, whose next is the first, after the loop: the loop then reads straight on.
+        double dPC = Distance2(prev, cur);
+        for (const std::size_t end = given - 1; i < end; ++i)
         {
-            next = Near(v[i + 1 == given ? 0 : i + 1]);
+            next = Near(v[i + 1]);
             j = Judge(prev, cur, next, dPC);
             if (j.fate != EFate::Keep)
                 break;
@@ -445,26 +490,27 @@ void CRing::Finish()
             prev = cur;
             cur = next;
         }
+        if (i == given - 1)
+        {
+            next = Near(v[0]);
+            j = Judge(prev, cur, next, dPC);
+            if (j.fate == EFate::Keep)
+                ++i;
+        }
     }
     if (given >= 2 && i < given)
     {
         unchanged = false;
-        // The vertex after and before each (-1 past the ends), the first and last, and how many are linked.
-        std::vector<std::int32_t> after(given), before(given);
-        for (std::size_t k = 0; k < given; ++k)
-        {
-            after[k] = static_cast<std::int32_t>(k) + 1;
-            before[k] = static_cast<std::int32_t>(k) - 1;
-        }
-        after[given - 1] = -1;
-        std::int32_t head = 0, tail = static_cast<std::int32_t>(given) - 1, at = static_cast<std::int32_t>(i);
-        std::size_t count = given;
+        // The ring as it stands is v[0, w), the vertex judged (v[c]), then v[r, end): the vertices kept so
+        // far close up in place behind the one judged, which never overtakes the ones still to come.
+        SVertex* v = m_vertices.data();
+        std::size_t w = i, c = i, r = i + 1, end = given;
+        bool widened = false, done = false;
         for (;;)
         {
             // Judging goes on from the vertex before the change, or from the first when the change
             // touches the closing edge.
-            const bool closing = at == head || at == tail;
-            const std::int32_t back = before[static_cast<std::size_t>(at)];
+            const bool closing = w == 0 || r == end;
             // A widened tip moves 5 units sideways so that the spike keeps a width.
             const bool eIsPrev = j.dNC < j.dPC;
             std::optional<SVertex> added;
@@ -491,74 +537,83 @@ void CRing::Finish()
             }
             if (!added)
             {
-                const std::int32_t a = back, b = after[static_cast<std::size_t>(at)];
-                (a >= 0 ? after[static_cast<std::size_t>(a)] : head) = b;
-                (b >= 0 ? before[static_cast<std::size_t>(b)] : tail) = a;
-                --count;
+                if (w + (end - r) < 2)
+                    break;
+                if (!closing)
+                    c = --w;
+                else if (w == 0)
+                    c = r++;
+                else
+                {
+                    end = w;
+                    w = c = 0;
+                    r = 1;
+                }
             }
             else
             {
-                const auto id = static_cast<std::int32_t>(m_vertices.size());
-                m_vertices.push_back(*added);
-                // Before the tip when e is its previous vertex, else after it.
-                const std::int32_t a = eIsPrev ? back : at, b = eIsPrev ? at : after[static_cast<std::size_t>(at)];
-                after.push_back(b);
-                before.push_back(a);
-                (a >= 0 ? after[static_cast<std::size_t>(a)] : head) = id;
-                (b >= 0 ? before[static_cast<std::size_t>(b)] : tail) = id;
-                ++count;
+                // Rare: the ring is laid out afresh with the new vertex before the tip when e is its
+                // previous vertex, else after it.
+                widened = true;
                 m_bounds = m_bounds.Include(added->Position());
+                std::vector<SVertex> ordered;
+                ordered.reserve(w + 2 + (end - r));
+                ordered.insert(ordered.end(), v, v + w);
+                ordered.push_back(eIsPrev ? *added : v[c]);
+                ordered.push_back(eIsPrev ? v[c] : *added);
+                ordered.insert(ordered.end(), v + r, v + end);
+                m_vertices.assign(ordered.begin(), ordered.end());
+                v = m_vertices.data();
+                end = m_vertices.size();
+                if (closing)
+                    w = c = 0;
+                else
+                    c = --w;
+                r = c + 1;
             }
-            if (count < 2)
-                break;
-            at = closing ? head : back;
-            const SVertex* v = m_vertices.data();
-            prev = Near(v[static_cast<std::size_t>(at == head ? tail : before[static_cast<std::size_t>(at)])]);
-            cur = Near(v[static_cast<std::size_t>(at)]);
+            prev = Near(v[w > 0 ? w - 1 : end - 1]);
+            cur = Near(v[c]);
             bool changes = false;
-            for (double dPC = Distance2(prev, cur); at >= 0; at = after[static_cast<std::size_t>(at)])
+            for (double dPC = Distance2(prev, cur);;)
             {
-                next = Near(v[static_cast<std::size_t>(at == tail ? head : after[static_cast<std::size_t>(at)])]);
+                const bool last = r == end;
+                next = Near(v[last ? 0 : r]);
                 j = Judge(prev, cur, next, dPC);
                 if (j.fate != EFate::Keep)
                 {
                     changes = true;
                     break;
                 }
+                if (c != w)
+                    v[w] = v[c];
+                ++w;
+                if (last)
+                    break;
                 dPC = j.dNC;
                 prev = cur;
                 cur = next;
+                c = r++;
             }
             if (!changes)
-                break;
-        }
-        if (m_vertices.size() == given)
-        {
-            // Only removals: the order is that of the array, so the vertices close up in place.
-            // Each step is measured from the vertex written last, in place of a copy carried along.
-            SVertex* const v = m_vertices.data();
-            leave(v[static_cast<std::size_t>(head)], v[static_cast<std::size_t>(head)]);
-            v[0] = v[static_cast<std::size_t>(head)];
-            std::size_t w = 1;
-            for (std::int32_t k = after[static_cast<std::size_t>(head)]; k >= 0;
-                 k = after[static_cast<std::size_t>(k)])
             {
-                leave(v[w - 1], v[static_cast<std::size_t>(k)]);
-                v[w++] = v[static_cast<std::size_t>(k)];
+                done = true;
+                break;
             }
-            // The closing step, from the last vertex to the first.
+        }
+        if (!done)
+            m_vertices.clear();
+        else if (!widened)
+        {
+            // Only removals: each step is measured between the vertices left, the closing one last.
+            leave(v[0], v[0]);
+            for (std::size_t k = 1; k < w; ++k)
+                leave(v[k - 1], v[k]);
             leave(v[w - 1], v[0]);
             m_vertices.resize(w);
             removedOnly = true;
         }
         else
-        {
-            std::vector<SVertex> ordered;
-            ordered.reserve(count);
-            for (std::int32_t k = head; k >= 0; k = after[static_cast<std::size_t>(k)])
-                ordered.push_back(m_vertices[static_cast<std::size_t>(k)]);
-            m_vertices.assign(ordered.begin(), ordered.end());
-        }
+            m_vertices.resize(w);
     }
     if (m_vertices.size() >= 3)
     {
@@ -575,9 +630,42 @@ void CRing::Finish()
             m_unwrappedBounds.east = leftEast;
             m_unwrappedBounds.west = leftWest;
         };
+        const SVertex* const v = m_vertices.data();
+        if (unchanged && m_bounds.west <= m_bounds.east && m_bounds.west >= -geo::Lon180 &&
+            m_bounds.east <= geo::Lon180 && std::int64_t{m_bounds.east} - m_bounds.west <= geo::Lon180)
+        {
+            // Bounds under half a turn, the plain union of the segments: every vertex lies within them, so
+            // each longitude less ref is its unwrapped one and the unwrapped span is theirs less ref. Only
+            // the steps and the area are left to find.
+            std::uint64_t step = 0;
+            Int128 area2 = 0;
+            for (std::size_t k = 0, before = given - 1; k < given; before = k++)
+            {
+                const SVertex& last = v[before];
+                const SVertex& c = v[k];
+                const auto move =
+                    static_cast<std::uint64_t>(std::int64_t{c.unwrappedLon} - last.unwrappedLon + stepLimit);
+                step = move > step ? move : step;
+                area2 += static_cast<std::int64_t>(
+                    static_cast<std::uint64_t>(std::int64_t{last.lat} * c.unwrappedLon) -
+                    static_cast<std::uint64_t>(std::int64_t{last.unwrappedLon} * c.lat));
+            }
+            m_area2 = static_cast<double>(area2);
+            m_asFinished = true;
+            if (step <= 2u * stepLimit)
+            {
+                m_unwrappedBounds.north = m_bounds.north;
+                m_unwrappedBounds.south = m_bounds.south;
+                m_unwrappedBounds.east = m_bounds.east - ref;
+                m_unwrappedBounds.west = m_bounds.west - ref;
+            }
+            else
+                ComputeUnwrappedBounds();
+            m_cleanedAbout = ref;
+            return;
+        }
         if (unchanged)
         {
-            const SVertex* const v = m_vertices.data();
             leave(v[given - 1], v[0]);
             for (std::size_t k = 1; k < given; ++k)
                 leave(v[k - 1], v[k]);
@@ -662,6 +750,7 @@ void CRing::Reverse()
 void CRing::Clear()
 {
     m_vertices.clear();
+    m_placed = true;
     m_bounds = geo::SCylRect();
     m_unwrappedBounds = geo::SCylRect();
     m_cleanedAbout.reset();

@@ -62,6 +62,9 @@ public:
     // The same as AddPoint for each of count positions in turn (from the last one back when backwards),
     // their keys counting up from firstKey.
     void AddPoints(const geo::SCylPoint* positions, std::size_t count, bool backwards, int firstKey);
+    // The same, then AddPoint(then, firstKey + count): an edge's inner positions and its far end at once.
+    void AddPoints(const geo::SCylPoint* positions, std::size_t count, bool backwards, int firstKey,
+                   const geo::SCylPoint& then);
     // Removes repeats, spikes and vertices where the ring doubles back, widens moderately thin spikes,
     // then unwraps; a ring left with fewer than 3 vertices is emptied.
     void Finish();
@@ -121,6 +124,9 @@ private:
         std::vector<std::int32_t> wide;  // edges over more than 180 degrees, tested always
     };
     void DropIndexes() noexcept;
+    // AddPoints of count positions and, when given, then after them.
+    void AddRun(const geo::SCylPoint* positions, std::size_t count, bool backwards, int firstKey,
+                const geo::SCylPoint* then);
     void ComputeUnwrappedBounds();
     void BuildMeridianBuckets();
     // ContainsPoint through the meridian buckets when index is null (they must exist), else the index.
@@ -142,5 +148,8 @@ private:
     // GetArea2 over all vertices, found by the cleaning that left them; unset once anything changes them.
     std::optional<double> m_area2;
     bool m_asFinished = false;
+    // Whether every position added since the ring was last emptied or finished lies within the poles and
+    // 180 degrees: Finish then need not look for misplaced ones before it judges the vertices.
+    bool m_placed = true;
 };
 } // namespace vc

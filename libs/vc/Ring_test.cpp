@@ -246,6 +246,34 @@ TEST(Ring, FinishEndsWithMisplacedPositionsNearTheAntimeridian)
             << asRun;
 }
 
+TEST(Ring, CopiesAndReusedRingsStillDropMisplacedPositions)
+{
+    // Whether a ring may hold a misplaced position goes with its vertices: through a copy, an assignment
+    // and a second Finish after more points, and not past a Clear. The corner beyond the pole would make
+    // a plain quadrilateral with the others, so only its removal leaves the triangle.
+    const SCylPoint a{geo::Lat90 - 1000, 0}, b{geo::Lat90 - 1000, 1000}, beyond{geo::Lat90 + 200, 1000},
+        d{geo::Lat90, 0};
+    const std::vector<SCylPoint> withBeyond = {a, b, beyond, d}, triangle = {a, b, d};
+    vc::CRing run;
+    run.AddPoints(withBeyond.data(), withBeyond.size(), false, 1);
+    vc::CRing copied(run), assigned;
+    assigned = run;
+    vc::CRing again = MakeRing(triangle);
+    again.AddPoint(beyond, 4);
+    vc::CRing cleared;
+    cleared.AddPoint(beyond, 1);
+    cleared.Clear();
+    for (int k = 0; k < 3; ++k)
+        cleared.AddPoint(triangle[static_cast<std::size_t>(k)], k + 1);
+    for (vc::CRing* ring : {&run, &copied, &assigned, &again, &cleared})
+    {
+        ring->Finish();
+        std::vector<SCylPoint> got = Positions(*ring);
+        std::rotate(got.begin(), std::find(got.begin(), got.end(), a), got.end());
+        EXPECT_EQ(got, triangle);
+    }
+}
+
 TEST(Ring, AcrossTheAntimeridianAndContainment)
 {
     // 0.2 degrees square around 180 degrees, clockwise on the map.
@@ -842,9 +870,9 @@ TEST(Ring, BoundsAreTheUnionOfTheSegments)
 
 TEST(Ring, RunsOfPointsAddAsOneAtATime)
 {
-    // Runs taken forwards and backwards, empty ones among them, near and across 180 degrees, elsewhere
-    // with unset positions: the vertices, keys and bounds match adding the same points one by one, after each
-    // run and once finished.
+    // Runs taken forwards and backwards, empty ones among them, some with a far end after them, near and
+    // across 180 degrees, elsewhere with unset positions: the vertices, keys and bounds match adding the
+    // same points one by one, after each run and once finished.
     std::mt19937 random(4242);
     const auto sameVertices = [](const vc::CRing& a, const vc::CRing& b)
     {
@@ -875,9 +903,17 @@ TEST(Ring, RunsOfPointsAddAsOneAtATime)
                                                    static_cast<std::int32_t>(wrapped)};
             }
             const bool backwards = random() % 2 == 0;
-            runs.AddPoints(points.data(), points.size(), backwards, key);
+            // Every third run brings its far end as an edge does, the last of its points or an unset one.
+            const bool withEnd = r % 3 == 1;
+            const SCylPoint end = points.empty() || random() % 4 == 0 ? SCylPoint{} : points.back();
+            if (withEnd)
+                runs.AddPoints(points.data(), points.size(), backwards, key, end);
+            else
+                runs.AddPoints(points.data(), points.size(), backwards, key);
             if (backwards)
                 std::reverse(points.begin(), points.end());
+            if (withEnd)
+                points.push_back(end);
             for (const SCylPoint& p : points)
                 one.AddPoint(p, key++);
             ASSERT_TRUE(sameVertices(one, runs)) << round << ' ' << r;
