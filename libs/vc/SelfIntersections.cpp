@@ -680,15 +680,25 @@ bool CPolygon::SplitAtSelfIntersections(std::vector<SPart>& parts, pmx::CLogger*
         std::sort(found.edges.begin(), found.edges.end());
         found.edges.erase(std::unique(found.edges.begin(), found.edges.end()), found.edges.end());
     }
-    CEdgeIndex index(m_unwrappedBounds, n);
-    for (std::int32_t k = 0; k < n; ++k)
+    // The index is built only when the order of its answers matters. The complete list holds both edges
+    // of every pair the walk can cut, and every edge's rectangle is then plain: an edge that the list
+    // cuts at most once is walked over the list alone, as the index's other answers add no vertex.
+    std::optional<CEdgeIndex> index;
+    const auto makeIndex = [&]
     {
-        const std::int32_t prev = k == 0 ? n - 1 : k - 1;
-        index.Insert(prev, k, m_vertices[static_cast<std::size_t>(prev)].Unwrapped(),
-                     m_vertices[static_cast<std::size_t>(k)].Unwrapped());
-        if (cancelled())
-            return false;
-    }
+        index.emplace(m_unwrappedBounds, n);
+        for (std::int32_t k = 0; k < n; ++k)
+        {
+            const std::int32_t prev = k == 0 ? n - 1 : k - 1;
+            index->Insert(prev, k, m_vertices[static_cast<std::size_t>(prev)].Unwrapped(),
+                          m_vertices[static_cast<std::size_t>(k)].Unwrapped());
+            if (cancelled())
+                return false;
+        }
+        return true;
+    };
+    if (found.complete ? cancelled() : !makeIndex())
+        return false;
 
     CCrossings crossings;
     std::set<std::tuple<std::int32_t, std::int32_t, std::int32_t, std::int32_t>> handled;
@@ -702,8 +712,30 @@ bool CPolygon::SplitAtSelfIntersections(std::vector<SPart>& parts, pmx::CLogger*
         const geo::SCylPoint pj = m_vertices[static_cast<std::size_t>(j)].Unwrapped();
         // Collected first: adding vertices moves the vertex array the positions were read from.
         met.clear();
-        for (CEdgeIndex::CQuery q(index, geo::SCylRect(pi, pj)); q.Next();)
-            met.emplace_back(q->first, q->second);
+        if (!index)
+        {
+            const geo::SCylRect ri(pi, pj);
+            for (const std::int32_t u : found.edges)
+            {
+                const std::int32_t w = u + 1 == n ? 0 : u + 1;
+                geo::SCylPoint x;
+                const geo::SCylPoint pu = m_vertices[static_cast<std::size_t>(u)].Unwrapped();
+                const geo::SCylPoint pw = m_vertices[static_cast<std::size_t>(w)].Unwrapped();
+                if (u != i && u != j && w != i && w != j && Meet(ri, geo::SCylRect(pu, pw)) &&
+                    IntersectionPoint(x, pi, pj, pu, pw) && x != pj && x != pw &&
+                    handled.count({u, w, i, j}) == 0)
+                    met.emplace_back(u, w);
+            }
+            if (met.size() > 1)
+            {
+                met.clear();
+                if (!makeIndex())
+                    return false;
+            }
+        }
+        if (index)
+            for (CEdgeIndex::CQuery q(*index, geo::SCylRect(pi, pj)); q.Next();)
+                met.emplace_back(q->first, q->second);
         for (const auto& [u, w] : met)
         {
             if (u == i || u == j || w == i || w == j)
