@@ -85,6 +85,17 @@ inline bool Meet(const geo::SCylRect& a, const geo::SCylRect& b) noexcept
     return !(a.north < b.south || a.south > b.north || a.east < b.west || a.west > b.east);
 }
 
+// A box with nothing in it: it meets none.
+constexpr SBox EmptyBox{std::numeric_limits<std::int32_t>::max(), std::numeric_limits<std::int32_t>::min(),
+                        std::numeric_limits<std::int32_t>::max(), std::numeric_limits<std::int32_t>::min()};
+
+// A node of the tree over a ring's runs: the box of all its runs, of all but the last (head) and of all
+// but the first (tail).
+struct STreeNode
+{
+    SBox box, head, tail;
+};
+
 // A range of longitudes; the default one is not known and holds every longitude.
 struct SLonSpan
 {
@@ -111,7 +122,7 @@ struct SRun
 struct SRunLists
 {
     std::vector<SRun> runs;
-    std::vector<SBox> boxes;
+    std::vector<STreeNode> nodes;
     std::vector<geo::SCylRect> rects;
 };
 struct SRunListsInUse
@@ -122,7 +133,7 @@ struct SRunListsInUse
     SRunListsInUse& operator=(const SRunListsInUse&) = delete;
     ~SRunListsInUse()
     {
-        if (lists.runs.capacity() > MaxKeptPositions || lists.boxes.capacity() > 2 * MaxKeptPositions ||
+        if (lists.runs.capacity() > MaxKeptPositions || lists.nodes.capacity() > 2 * MaxKeptPositions ||
             lists.rects.capacity() > MaxKeptPositions)
             lists = SRunLists();
     }
@@ -246,9 +257,9 @@ template <class Positions, class RectOf> class CRunTree
 {
 public:
     // plain: every edge's rectangle is the plain span of its ends.
-    CRunTree(const Positions& p, const std::vector<SRun>& runs, std::vector<SBox>& boxes,
+    CRunTree(const Positions& p, const std::vector<SRun>& runs, std::vector<STreeNode>& nodes,
              const RectOf& rectOf, bool plain, SCrossingEdges* found)
-        : m_p(p), m_runs(runs), m_boxes(boxes), m_rectOf(rectOf), m_n(static_cast<std::int32_t>(p.size())),
+        : m_p(p), m_runs(runs), m_nodes(nodes), m_rectOf(rectOf), m_n(static_cast<std::int32_t>(p.size())),
           m_budget(64 * std::int64_t{m_n} + 16384), m_plain(plain), m_found(found)
     {
     }
@@ -257,31 +268,38 @@ public:
     {
         if (m_runs.empty())
             return false;
-        // Every level is at most half the one below rounded up, so 2 * runs + levels boxes hold them all;
+        const auto runs = static_cast<std::uint32_t>(m_runs.size());
+        // Runs that follow each other in the ring share a vertex, so their boxes always meet: they are
+        // paired here, each with the next and the last with the first, and the tree below leaves them out.
+        for (std::uint32_t k = 0; k + 1 < runs; ++k)
+            if (Neighbours(m_runs[k], m_runs[k + 1]))
+                return true;
+        if (runs > 2 && Neighbours(m_runs[runs - 1], m_runs[0]))
+            return true;
+        // Every level is at most half the one below rounded up, so 2 * runs + levels nodes hold them all;
         // written through a pointer rather than pushed one by one.
-        m_boxes.resize(2 * m_runs.size() + 34);
-        SBox* const boxes = m_boxes.data();
-        std::uint32_t start = 0, size = static_cast<std::uint32_t>(m_runs.size());
+        m_nodes.resize(2 * m_runs.size() + 34);
+        SNode* const nodes = m_nodes.data();
+        std::uint32_t start = 0, size = runs;
         for (std::uint32_t k = 0; k < size; ++k)
-            boxes[k] = m_runs[k].box;
+            nodes[k] = SNode{m_runs[k].box, Empty, Empty};
         m_levels = 0;
         m_start[0] = 0;
         m_size[0] = size;
         while (size > 1)
         {
-            SBox* const above = boxes + start + size;
+            SNode* const above = nodes + start + size;
             for (std::uint32_t k = 0; k < size; k += 2)
             {
-                SBox box = boxes[start + k];
+                const SNode& left = nodes[start + k];
                 if (k + 1 < size)
                 {
-                    const SBox& other = boxes[start + k + 1];
-                    box.south = std::min(box.south, other.south);
-                    box.north = std::max(box.north, other.north);
-                    box.west = std::min(box.west, other.west);
-                    box.east = std::max(box.east, other.east);
+                    const SNode& right = nodes[start + k + 1];
+                    above[k / 2] = SNode{Union(left.box, right.box), Union(left.box, right.head),
+                                         Union(left.tail, right.box)};
                 }
-                above[k / 2] = box;
+                else
+                    above[k / 2] = left;
             }
             start += size;
             size = (size + 1) / 2;
@@ -289,10 +307,24 @@ public:
             m_start[m_levels] = start;
             m_size[m_levels] = size;
         }
-        return Self(m_levels, 0) || (m_found != nullptr && !m_found->edges.empty());
+        // Each node's two halves, from the top down, so that a crossing near the start ends the search
+        // as soon as the recursion did.
+        for (int level = m_levels; level > 0; --level)
+            for (std::uint32_t node = 0; 2 * node + 1 < m_size[level - 1]; ++node)
+                if (Spent() || Halves(level - 1, 2 * node, 2 * node + 1))
+                    return true;
+        return m_found != nullptr && !m_found->edges.empty();
     }
 
 private:
+    using SNode = STreeNode;
+    static constexpr SBox Empty = EmptyBox;
+    static SBox Union(const SBox& a, const SBox& b) noexcept
+    {
+        return SBox{std::min(a.south, b.south), std::max(a.north, b.north), std::min(a.west, b.west),
+                    std::max(a.east, b.east)};
+    }
+
     bool Spent() noexcept
     {
         if (--m_budget >= 0)
@@ -318,38 +350,49 @@ private:
     }
 
     std::int32_t Next(std::int32_t k) const noexcept { return k + 1 == m_n ? 0 : k + 1; }
-    const SBox& Box(int level, std::uint32_t node) const noexcept { return m_boxes[m_start[level] + node]; }
+    const SNode& Node(int level, std::uint32_t node) const noexcept { return m_nodes[m_start[level] + node]; }
+    const SBox& Box(int level, std::uint32_t node) const noexcept { return Node(level, node).box; }
 
-    // Any pair within node's runs.
-    bool Self(int level, std::uint32_t node)
+    // Any pair with a run of node a and one of node b = a + 1 but their runs that follow each other: those
+    // with a run of a but its last, or with its last and a run of b but its first.
+    bool Halves(int level, std::uint32_t a, std::uint32_t b)
     {
         if (level == 0)
             return false;
-        const std::uint32_t left = 2 * node, right = left + 1;
-        if (right >= m_size[level - 1])
-            return Self(level - 1, left);
-        return Self(level - 1, left) || Self(level - 1, right) || Pair(level - 1, left, right);
-    }
-
-    // Any pair with a run of node a and one of node b (a before b).
-    bool Pair(int level, std::uint32_t a, std::uint32_t b)
-    {
+        const SNode& na = Node(level, a);
+        const SNode& nb = Node(level, b);
+        const std::uint32_t lastOfA = ((a + 1) << level) - 1;
+        if (!Meet(na.head, nb.box) && !Meet(m_runs[lastOfA].box, nb.tail))
+            return false;
+        const std::uint32_t below = m_size[level - 1];
+        const std::uint32_t x = 2 * a, y = 2 * b;
         if (Spent())
             return true;
-        return Meet(Box(level, a), Box(level, b)) && Met(level, a, b);
+        if (Meet(Box(level - 1, x), Box(level - 1, y)) && Met(level - 1, x, y))
+            return true;
+        if (y + 1 < below)
+        {
+            if (Spent())
+                return true;
+            if (Meet(Box(level - 1, x), Box(level - 1, y + 1)) && Met(level - 1, x, y + 1))
+                return true;
+            if (Spent())
+                return true;
+            if (Meet(Box(level - 1, x + 1), Box(level - 1, y + 1)) && Met(level - 1, x + 1, y + 1))
+                return true;
+        }
+        return Halves(level - 1, x + 1, y);
     }
 
-    // Pair once the boxes of a and b are known to meet: the children's boxes are tried here, each step
-    // counted as Pair counts it, so that most pairs below, which do not meet, cost no call.
+    // Pair once the boxes of a and b are known to meet, a before b and not next to it: the children's
+    // boxes are tried here, each step counted, so that most pairs below, which do not meet, cost no call.
     bool Met(int level, std::uint32_t a, std::uint32_t b)
     {
         if (level == 0)
         {
-            // Runs that follow each other in the ring, most of the pairs met, share a vertex.
-            if (b == a + 1)
-                return Neighbours(m_runs[a], m_runs[b]);
+            // The last run and the first follow each other in the ring.
             if (a == 0 && b + 1 == m_runs.size())
-                return Neighbours(m_runs[b], m_runs[a]);
+                return false;
             return Runs(m_runs[a], m_runs[b]);
         }
         const std::uint32_t below = m_size[level - 1];
@@ -528,7 +571,7 @@ private:
 
     const Positions& m_p;
     const std::vector<SRun>& m_runs;
-    std::vector<SBox>& m_boxes;
+    std::vector<STreeNode>& m_nodes;
     const RectOf& m_rectOf;
     std::int32_t m_n = 0;
     std::int64_t m_budget = 0;
@@ -559,7 +602,7 @@ std::optional<bool> PlainAnswer(const Positions& p, SCrossingEdges* found = null
         r.west = std::min(a.lon, b.lon);
         return r;
     };
-    return CRunTree(p, use.lists.runs, use.lists.boxes, rectOf, true, found).MayCross();
+    return CRunTree(p, use.lists.runs, use.lists.nodes, rectOf, true, found).MayCross();
 }
 
 // MayCrossItselfByRects, listing the crossing pairs in found if given.
@@ -582,7 +625,7 @@ bool RectsAnswer(std::span<const geo::SCylPoint> p, SCrossingEdges* found)
     }
     RunsFromRects(p, rects, use.lists.runs);
     const auto rectOf = [&rects](std::int32_t k) { return rects[static_cast<std::size_t>(k)]; };
-    return CRunTree(p, use.lists.runs, use.lists.boxes, rectOf, false, found).MayCross();
+    return CRunTree(p, use.lists.runs, use.lists.nodes, rectOf, false, found).MayCross();
 }
 } // namespace
 
