@@ -605,6 +605,47 @@ std::optional<bool> PlainAnswer(const Positions& p, SCrossingEdges* found = null
     return CRunTree(p, use.lists.runs, use.lists.nodes, rectOf, true, found).MayCross();
 }
 
+// Rings of at most this many edges are searched pair by pair: their runs and tree cost more than the
+// few pairs.
+constexpr std::int32_t SmallRing = 24;
+
+// PlainAnswer for a ring of at most SmallRing edges, from every pair that is not neighbours whose
+// rectangles meet; empty for a larger ring or one with a step that is not plain.
+template <class Positions> std::optional<bool> SmallAnswer(const Positions& p, SCrossingEdges& found)
+{
+    const auto n = static_cast<std::int32_t>(p.size());
+    if (n > SmallRing)
+        return std::nullopt;
+    constexpr std::int64_t limit = geo::Lon180 / 2 - 1;
+    std::array<SBox, SmallRing> boxes;
+    for (std::int32_t k = 0; k < n; ++k)
+    {
+        const geo::SCylPoint a = p[static_cast<std::size_t>(k)];
+        const geo::SCylPoint b = p[static_cast<std::size_t>(k + 1 == n ? 0 : k + 1)];
+        const std::int64_t step = std::int64_t{b.lon} - a.lon;
+        if (step > limit || step < -limit)
+            return std::nullopt;
+        boxes[static_cast<std::size_t>(k)] = SBox{std::min(a.lat, b.lat), std::max(a.lat, b.lat),
+                                                  std::min(a.lon, b.lon), std::max(a.lon, b.lon)};
+    }
+    for (std::int32_t i = 0; i < n; ++i)
+        // The last edge is the first one's neighbour.
+        for (std::int32_t u = i + 2, end = i == 0 ? n - 1 : n; u < end; ++u)
+        {
+            if (!Meet(boxes[static_cast<std::size_t>(i)], boxes[static_cast<std::size_t>(u)]) ||
+                !(WalkFindsCrossing(p, i, u) || WalkFindsCrossing(p, u, i)))
+                continue;
+            if (found.edges.size() >= static_cast<std::size_t>(n))
+            {
+                found.complete = false;
+                return true;
+            }
+            found.edges.push_back(i);
+            found.edges.push_back(u);
+        }
+    return !found.edges.empty();
+}
+
 // MayCrossItselfByRects, listing the crossing pairs in found if given.
 bool RectsAnswer(std::span<const geo::SCylPoint> p, SCrossingEdges* found)
 {
@@ -702,8 +743,10 @@ bool CPolygon::SplitAtSelfIntersections(std::vector<SPart>& parts, pmx::CLogger*
     // the thread's scratch, kept between rings unless very large, so that most rings allocate none.
     // The crossing pairs it lists are the only ones the walk below can find: only their edges are walked.
     SCrossingEdges found;
-    std::optional<bool> may =
-        PlainAnswer(SUnwrappedPositions{m_vertices.data(), static_cast<std::size_t>(n)}, &found);
+    const SUnwrappedPositions unwrapped{m_vertices.data(), static_cast<std::size_t>(n)};
+    std::optional<bool> may = SmallAnswer(unwrapped, found);
+    if (!may)
+        may = PlainAnswer(unwrapped, &found);
     if (!may)
     {
         thread_local std::vector<geo::SCylPoint> scratch;
