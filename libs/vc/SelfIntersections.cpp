@@ -277,8 +277,10 @@ public:
         if (runs > 2 && Neighbours(m_runs[runs - 1], m_runs[0]))
             return true;
         // Every level is at most half the one below rounded up, so 2 * runs + levels nodes hold them all;
-        // written through a pointer rather than pushed one by one.
-        m_nodes.resize(2 * m_runs.size() + 34);
+        // written through a pointer rather than pushed one by one. The list only grows: each node is
+        // written before it is read, and shrinking it would have the next larger ring clear its room.
+        if (m_nodes.size() < 2 * m_runs.size() + 34)
+            m_nodes.resize(2 * m_runs.size() + 34);
         SNode* const nodes = m_nodes.data();
         std::uint32_t start = 0, size = runs;
         for (std::uint32_t k = 0; k < size; ++k)
@@ -494,25 +496,34 @@ private:
             return SDirection{std::int64_t{m_p[static_cast<std::size_t>(v == m_n ? 0 : v)].lon} - apexLon,
                               away(v)};
         };
-        // The least and greatest directions of the run's vertices, out to the first beyond reach.
-        const auto spread = [&](std::int32_t from, std::int32_t to, std::int32_t step)
-        {
-            SDirection least = direction(from), most = least;
-            for (std::int32_t v = from; v != to; v += step)
+        // The least and greatest directions of a's vertices, out to the first beyond reach.
+        SDirection leastA = direction(top - 1), mostA = leastA;
+        if (leastA.lat <= reach)
+            for (std::int32_t v = top - 2; v != a.first - 1; --v)
             {
                 const SDirection d = direction(v);
-                if (less(d, least))
-                    least = d;
-                if (less(most, d))
-                    most = d;
+                if (less(d, leastA))
+                    leastA = d;
+                if (less(mostA, d))
+                    mostA = d;
                 if (d.lat > reach)
                     break;
             }
-            return std::pair{least, most};
-        };
-        const auto [leastA, mostA] = spread(top - 1, a.first - 1, -1);
-        const auto [leastB, mostB] = spread(b.first + 1, last + 1, 1);
-        return less(mostA, leastB) || less(mostB, leastA);
+        // Those of b, as far, all turn more than a's or all less: as the first of them does.
+        const SDirection firstB = direction(b.first + 1);
+        const bool more = less(mostA, firstB);
+        if (!more && !less(firstB, leastA))
+            return false;
+        if (firstB.lat <= reach)
+            for (std::int32_t v = b.first + 2; v != last + 1; ++v)
+            {
+                const SDirection d = direction(v);
+                if (more ? !less(mostA, d) : !less(d, leastA))
+                    return false;
+                if (d.lat > reach)
+                    break;
+            }
+        return true;
     }
 
     // Runs a and b where b starts at the vertex a ends at. Unless they leave it the same way in latitude
