@@ -409,14 +409,6 @@ private:
         return false;
     }
 
-    // The latitude of the run's k-th vertex in latitude order, k from 0 to its count: edge k of the run in
-    // that order spans those of vertices k and k + 1. Latitudes never wrap, so every rectangle agrees.
-    std::int32_t VertexLat(const SRun& run, std::int32_t k) const noexcept
-    {
-        const std::int32_t v = run.direction < 0 ? run.first + run.count - k : run.first + k;
-        return m_p[static_cast<std::size_t>(v == m_n ? 0 : v)].lat;
-    }
-
     // The first k in [from, run's count) for which below(k) is false; below holds for a leading part since
     // the latitudes rise.
     template <class Below> static std::int32_t FirstNotBelow(const SRun& run, std::int32_t from, const Below& below)
@@ -440,33 +432,60 @@ private:
     {
         const std::int32_t south = std::max(a.box.south, b.box.south), north = std::min(a.box.north, b.box.north);
         const std::int32_t west = std::max(a.box.west, b.box.west), east = std::min(a.box.east, b.box.east);
-        // A run wholly north of the band's southern end starts in it; the other is searched.
-        const auto reachesSouth = [&](const SRun& run)
+        // A run in latitude order: its k-th vertex is base + step * k, and its k-th edge runs between that
+        // vertex and the next. Every edge's rectangle is the plain span of its ends: a ring with one
+        // across 180 degrees is not searched.
+        struct SOrder
         {
-            return run.box.south >= south ? 0
-                                           : FirstNotBelow(run, 0, [&](std::int32_t k) { return VertexLat(run, k + 1) < south; });
+            std::int32_t base, step;
+            std::int32_t Edge(std::int32_t k) const noexcept { return step > 0 ? base + k : base - 1 - k; }
         };
-        const std::int32_t from = reachesSouth(a);
-        const std::int32_t to = a.box.north <= north
-                                    ? a.count
-                                    : FirstNotBelow(a, from, [&](std::int32_t k) { return VertexLat(a, k) <= north; });
-        std::int32_t lo = reachesSouth(b);
+        const auto order = [](const SRun& run) {
+            return run.direction < 0 ? SOrder{run.first + run.count, -1} : SOrder{run.first, 1};
+        };
+        const SOrder oa = order(a), ob = order(b);
+        const auto at = [&](const SOrder& o, std::int32_t k)
+        {
+            const std::int32_t v = o.base + o.step * k;
+            return m_p[static_cast<std::size_t>(v == m_n ? 0 : v)];
+        };
+        // A run wholly north of the band's southern end starts in it; the other is searched.
+        const auto reachesSouth = [&](const SRun& run, const SOrder& o)
+        {
+            return run.box.south >= south
+                       ? 0
+                       : FirstNotBelow(run, 0, [&](std::int32_t k) { return at(o, k + 1).lat < south; });
+        };
+        const std::int32_t from = reachesSouth(a, oa);
+        const std::int32_t to =
+            a.box.north <= north
+                ? a.count
+                : FirstNotBelow(a, from, [&](std::int32_t k) { return at(oa, k).lat <= north; });
+        std::int32_t lo = reachesSouth(b, ob);
+        geo::SCylPoint p1 = at(oa, from);
         for (std::int32_t t = from; t < to; ++t)
         {
-            const std::int32_t i = a.Edge(t);
-            const geo::SCylRect ri = m_rectOf(i);
-            if (ri.east < west || ri.west > east)
+            const geo::SCylPoint p0 = p1;
+            p1 = at(oa, t + 1);
+            const std::int32_t iWest = std::min(p0.lon, p1.lon), iEast = std::max(p0.lon, p1.lon);
+            if (iEast < west || iWest > east)
                 continue;
-            while (lo < b.count && VertexLat(b, lo + 1) < ri.south)
+            // Edge t spans the latitudes of p0 up to p1; b's edges from lo on end north of its start.
+            while (lo < b.count && at(ob, lo + 1).lat < p0.lat)
                 ++lo;
+            const std::int32_t i = oa.Edge(t);
+            geo::SCylPoint q1 = at(ob, lo);
             for (std::int32_t s = lo; s < b.count; ++s)
             {
                 if (Spent())
                     return true;
-                if (VertexLat(b, s) > ri.north)
+                const geo::SCylPoint q0 = q1;
+                if (q0.lat > p1.lat)
                     break;
-                const std::int32_t u = b.Edge(s);
-                if (u == Next(i) || Next(u) == i || !Meet(ri, m_rectOf(u)))
+                q1 = at(ob, s + 1);
+                const std::int32_t u = ob.Edge(s);
+                if (u == Next(i) || Next(u) == i || std::max(q0.lon, q1.lon) < iWest ||
+                    std::min(q0.lon, q1.lon) > iEast)
                     continue;
                 if ((WalkFindsCrossing(m_p, i, u) || WalkFindsCrossing(m_p, u, i)) && Crossing(i, u))
                     return true;
