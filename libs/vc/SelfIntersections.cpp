@@ -548,10 +548,23 @@ private:
     // Runs a and b where b starts at the vertex a ends at. Unless they leave it the same way in latitude
     // (a peak or a trough) only the two edges at that vertex share a latitude, and they are neighbours;
     // otherwise each edge's partners are found walking both runs away from the vertex, with no search.
-    bool Neighbours(const SRun& a, const SRun& b)
+    // Inline, as most pairs end at its first two tests.
+    [[gnu::always_inline]] bool Neighbours(const SRun& a, const SRun& b)
     {
         if (a.direction == 0 || b.direction != -a.direction)
             return false;
+        // Most often the runs leave the vertex on either side of its meridian and stay there as far as the
+        // other reaches: every pair but the neighbours then has rectangles apart.
+        const std::int32_t apexLon = m_p[static_cast<std::size_t>(b.first)].lon;
+        if ((a.beforeLast.east < apexLon && b.afterFirst.west > apexLon) ||
+            (a.beforeLast.west > apexLon && b.afterFirst.east < apexLon))
+            return false;
+        return Peak(a, b);
+    }
+
+    // Neighbours a and b that leave their vertex the same way in latitude, on one side of its meridian.
+    [[gnu::noinline]] bool Peak(const SRun& a, const SRun& b)
+    {
         const std::int32_t apex = m_p[static_cast<std::size_t>(b.first)].lat;
         // How far a vertex lies from the shared one in latitude; it grows along both runs, southward when
         // a rises to the vertex.
@@ -559,14 +572,8 @@ private:
         const auto away = [&](std::int32_t v)
         { return (std::int64_t{apex} - m_p[static_cast<std::size_t>(v == m_n ? 0 : v)].lat) * toward; };
         const std::int32_t last = b.first + b.count;
-        // Most often the runs leave the vertex on either side of its meridian and stay there as far as the
-        // other reaches: every pair but the neighbours then has rectangles apart.
-        const std::int32_t apexLon = m_p[static_cast<std::size_t>(b.first)].lon;
-        if ((a.beforeLast.east < apexLon && b.afterFirst.west > apexLon) ||
-            (a.beforeLast.west > apexLon && b.afterFirst.east < apexLon))
-            return false;
-        // Else as far as either run reaches the other; the shared vertex as a's end, which is n when b
-        // starts the ring.
+        // The pairs as far as either run reaches the other; the shared vertex as a's end, which is n when
+        // b starts the ring.
         const std::int32_t top = a.first + a.count;
         if (m_plain && Fanned(a, b, top, last, away))
             return false;
