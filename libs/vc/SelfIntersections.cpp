@@ -388,7 +388,9 @@ private:
 
     // Pair once the boxes of a and b are known to meet, a before b and not next to it: the children's
     // boxes are tried here, each step counted, so that most pairs below, which do not meet, cost no call.
-    bool Met(int level, std::uint32_t a, std::uint32_t b)
+    // Inline, with the nodes' part apart: the recursion over nodes then keeps a frame smaller than
+    // pairing runs needs, and most pairs of runs come from the nodes one level up.
+    [[gnu::always_inline]] bool Met(int level, std::uint32_t a, std::uint32_t b)
     {
         if (level == 0)
         {
@@ -397,6 +399,10 @@ private:
                 return false;
             return Runs(m_runs[a], m_runs[b]);
         }
+        return Nodes(level, a, b);
+    }
+    [[gnu::noinline]] bool Nodes(int level, std::uint32_t a, std::uint32_t b)
+    {
         const std::uint32_t below = m_size[level - 1];
         for (std::uint32_t x = 2 * a; x <= 2 * a + 1 && x < below; ++x)
             for (std::uint32_t y = 2 * b; y <= 2 * b + 1 && y < below; ++y)
