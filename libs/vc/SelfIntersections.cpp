@@ -283,11 +283,27 @@ public:
             m_nodes.resize(2 * m_runs.size() + 34);
         SNode* const nodes = m_nodes.data();
         std::uint32_t start = 0, size = runs;
+        // Level 0 needs only the runs' boxes (a run has no halves), and level 1 is made from them.
         for (std::uint32_t k = 0; k < size; ++k)
-            nodes[k] = SNode{m_runs[k].box, Empty, Empty};
+            nodes[k].box = m_runs[k].box;
         m_levels = 0;
         m_start[0] = 0;
         m_size[0] = size;
+        if (size > 1)
+        {
+            SNode* const above = nodes + size;
+            for (std::uint32_t k = 0; k < size; k += 2)
+            {
+                const SBox& left = m_runs[k].box;
+                above[k / 2] = k + 1 < size ? SNode{Union(left, m_runs[k + 1].box), left, m_runs[k + 1].box}
+                                            : SNode{left, Empty, Empty};
+            }
+            start = size;
+            size = (size + 1) / 2;
+            m_levels = 1;
+            m_start[1] = start;
+            m_size[1] = size;
+        }
         while (size > 1)
         {
             SNode* const above = nodes + start + size;
@@ -309,8 +325,7 @@ public:
             m_start[m_levels] = start;
             m_size[m_levels] = size;
         }
-        // Each node's two halves, from the top down, so that a crossing near the start ends the search
-        // as soon as the recursion did.
+        // Each node's two halves, level by level from the top.
         for (int level = m_levels; level > 0; --level)
             for (std::uint32_t node = 0; 2 * node + 1 < m_size[level - 1]; ++node)
                 if (Spent() || Halves(level - 1, 2 * node, 2 * node + 1))
