@@ -367,9 +367,10 @@ TEST(SplitAtSelfIntersections, SmallRingsGetAVertexForEachCrossingPair)
     {
         const int kind = round % 3;
         const int n = 3 + static_cast<int>(random() % 26);
-        const auto jitter = [&](std::int32_t amount) {
-            return static_cast<std::int32_t>(random() % (2u * static_cast<std::uint32_t>(amount) + 1)) -
-                   amount;
+        const auto jitter = [&](std::int32_t amount)
+        {
+            const std::uint32_t width = 2u * static_cast<std::uint32_t>(amount) + 1;
+            return static_cast<std::int32_t>(static_cast<std::int64_t>(random() % width) - amount);
         };
         std::vector<SCylPoint> p;
         for (int k = 0; k < n; ++k)
