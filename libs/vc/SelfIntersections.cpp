@@ -665,7 +665,7 @@ std::optional<bool> PlainAnswer(const Positions& p, SCrossingEdges* found = null
 
 // Rings of at most this many edges are searched pair by pair: their runs and tree cost more than the
 // few pairs.
-constexpr std::int32_t SmallRing = 24;
+constexpr std::int32_t SmallRing = 16;
 
 // PlainAnswer for a ring of at most SmallRing edges, from every pair that is not neighbours whose
 // rectangles meet; empty for a larger ring or one with a step that is not plain.
