@@ -85,6 +85,17 @@ inline bool Meet(const geo::SCylRect& a, const geo::SCylRect& b) noexcept
     return !(a.north < b.south || a.south > b.north || a.east < b.west || a.west > b.east);
 }
 
+// A box with nothing in it: it meets none.
+constexpr SBox EmptyBox{std::numeric_limits<std::int32_t>::max(), std::numeric_limits<std::int32_t>::min(),
+                        std::numeric_limits<std::int32_t>::max(), std::numeric_limits<std::int32_t>::min()};
+
+// A node of the tree over a ring's runs: the box of all its runs, of all but the last (head) and of all
+// but the first (tail).
+struct STreeNode
+{
+    SBox box, head, tail;
+};
+
 // A range of longitudes; the default one is not known and holds every longitude.
 struct SLonSpan
 {
@@ -111,7 +122,7 @@ struct SRun
 struct SRunLists
 {
     std::vector<SRun> runs;
-    std::vector<SBox> boxes;
+    std::vector<STreeNode> nodes;
     std::vector<geo::SCylRect> rects;
 };
 struct SRunListsInUse
@@ -122,7 +133,7 @@ struct SRunListsInUse
     SRunListsInUse& operator=(const SRunListsInUse&) = delete;
     ~SRunListsInUse()
     {
-        if (lists.runs.capacity() > MaxKeptPositions || lists.boxes.capacity() > 2 * MaxKeptPositions ||
+        if (lists.runs.capacity() > MaxKeptPositions || lists.nodes.capacity() > 2 * MaxKeptPositions ||
             lists.rects.capacity() > MaxKeptPositions)
             lists = SRunLists();
     }
@@ -246,9 +257,9 @@ template <class Positions, class RectOf> class CRunTree
 {
 public:
     // plain: every edge's rectangle is the plain span of its ends.
-    CRunTree(const Positions& p, const std::vector<SRun>& runs, std::vector<SBox>& boxes,
+    CRunTree(const Positions& p, const std::vector<SRun>& runs, std::vector<STreeNode>& nodes,
              const RectOf& rectOf, bool plain, SCrossingEdges* found)
-        : m_p(p), m_runs(runs), m_boxes(boxes), m_rectOf(rectOf), m_n(static_cast<std::int32_t>(p.size())),
+        : m_p(p), m_runs(runs), m_nodes(nodes), m_rectOf(rectOf), m_n(static_cast<std::int32_t>(p.size())),
           m_budget(64 * std::int64_t{m_n} + 16384), m_plain(plain), m_found(found)
     {
     }
@@ -257,31 +268,56 @@ public:
     {
         if (m_runs.empty())
             return false;
-        // Every level is at most half the one below rounded up, so 2 * runs + levels boxes hold them all;
-        // written through a pointer rather than pushed one by one.
-        m_boxes.resize(2 * m_runs.size() + 34);
-        SBox* const boxes = m_boxes.data();
-        std::uint32_t start = 0, size = static_cast<std::uint32_t>(m_runs.size());
+        const auto runs = static_cast<std::uint32_t>(m_runs.size());
+        // Runs that follow each other in the ring share a vertex, so their boxes always meet: they are
+        // paired here, each with the next and the last with the first, and the tree below leaves them out.
+        for (std::uint32_t k = 0; k + 1 < runs; ++k)
+            if (Neighbours(m_runs[k], m_runs[k + 1]))
+                return true;
+        if (runs > 2 && Neighbours(m_runs[runs - 1], m_runs[0]))
+            return true;
+        // Every level is at most half the one below rounded up, so 2 * runs + levels nodes hold them all;
+        // written through a pointer rather than pushed one by one. The list only grows: each node is
+        // written before it is read, and shrinking it would have the next larger ring clear its room.
+        if (m_nodes.size() < 2 * m_runs.size() + 34)
+            m_nodes.resize(2 * m_runs.size() + 34);
+        SNode* const nodes = m_nodes.data();
+        std::uint32_t start = 0, size = runs;
+        // Level 0 needs only the runs' boxes (a run has no halves), and level 1 is made from them.
         for (std::uint32_t k = 0; k < size; ++k)
-            boxes[k] = m_runs[k].box;
+            nodes[k].box = m_runs[k].box;
         m_levels = 0;
         m_start[0] = 0;
         m_size[0] = size;
-        while (size > 1)
+        if (size > 1)
         {
-            SBox* const above = boxes + start + size;
+            SNode* const above = nodes + size;
             for (std::uint32_t k = 0; k < size; k += 2)
             {
-                SBox box = boxes[start + k];
+                const SBox& left = m_runs[k].box;
+                above[k / 2] = k + 1 < size ? SNode{Union(left, m_runs[k + 1].box), left, m_runs[k + 1].box}
+                                            : SNode{left, Empty, Empty};
+            }
+            start = size;
+            size = (size + 1) / 2;
+            m_levels = 1;
+            m_start[1] = start;
+            m_size[1] = size;
+        }
+        while (size > 1)
+        {
+            SNode* const above = nodes + start + size;
+            for (std::uint32_t k = 0; k < size; k += 2)
+            {
+                const SNode& left = nodes[start + k];
                 if (k + 1 < size)
                 {
-                    const SBox& other = boxes[start + k + 1];
-                    box.south = std::min(box.south, other.south);
-                    box.north = std::max(box.north, other.north);
-                    box.west = std::min(box.west, other.west);
-                    box.east = std::max(box.east, other.east);
+                    const SNode& right = nodes[start + k + 1];
+                    above[k / 2] = SNode{Union(left.box, right.box), Union(left.box, right.head),
+                                         Union(left.tail, right.box)};
                 }
-                above[k / 2] = box;
+                else
+                    above[k / 2] = left;
             }
             start += size;
             size = (size + 1) / 2;
@@ -289,10 +325,23 @@ public:
             m_start[m_levels] = start;
             m_size[m_levels] = size;
         }
-        return Self(m_levels, 0) || (m_found != nullptr && !m_found->edges.empty());
+        // Each node's two halves, level by level from the top.
+        for (int level = m_levels; level > 0; --level)
+            for (std::uint32_t node = 0; 2 * node + 1 < m_size[level - 1]; ++node)
+                if (Spent() || Halves(level - 1, 2 * node, 2 * node + 1))
+                    return true;
+        return m_found != nullptr && !m_found->edges.empty();
     }
 
 private:
+    using SNode = STreeNode;
+    static constexpr SBox Empty = EmptyBox;
+    static SBox Union(const SBox& a, const SBox& b) noexcept
+    {
+        return SBox{std::min(a.south, b.south), std::max(a.north, b.north), std::min(a.west, b.west),
+                    std::max(a.east, b.east)};
+    }
+
     bool Spent() noexcept
     {
         if (--m_budget >= 0)
@@ -318,40 +367,57 @@ private:
     }
 
     std::int32_t Next(std::int32_t k) const noexcept { return k + 1 == m_n ? 0 : k + 1; }
-    const SBox& Box(int level, std::uint32_t node) const noexcept { return m_boxes[m_start[level] + node]; }
+    const SNode& Node(int level, std::uint32_t node) const noexcept { return m_nodes[m_start[level] + node]; }
+    const SBox& Box(int level, std::uint32_t node) const noexcept { return Node(level, node).box; }
 
-    // Any pair within node's runs.
-    bool Self(int level, std::uint32_t node)
+    // Any pair with a run of node a and one of node b = a + 1 but their runs that follow each other: those
+    // with a run of a but its last, or with its last and a run of b but its first.
+    bool Halves(int level, std::uint32_t a, std::uint32_t b)
     {
         if (level == 0)
             return false;
-        const std::uint32_t left = 2 * node, right = left + 1;
-        if (right >= m_size[level - 1])
-            return Self(level - 1, left);
-        return Self(level - 1, left) || Self(level - 1, right) || Pair(level - 1, left, right);
-    }
-
-    // Any pair with a run of node a and one of node b (a before b).
-    bool Pair(int level, std::uint32_t a, std::uint32_t b)
-    {
+        const SNode& na = Node(level, a);
+        const SNode& nb = Node(level, b);
+        const std::uint32_t lastOfA = ((a + 1) << level) - 1;
+        if (!Meet(na.head, nb.box) && !Meet(m_runs[lastOfA].box, nb.tail))
+            return false;
+        const std::uint32_t below = m_size[level - 1];
+        const std::uint32_t x = 2 * a, y = 2 * b;
         if (Spent())
             return true;
-        return Meet(Box(level, a), Box(level, b)) && Met(level, a, b);
+        if (Meet(Box(level - 1, x), Box(level - 1, y)) && Met(level - 1, x, y))
+            return true;
+        if (y + 1 < below)
+        {
+            if (Spent())
+                return true;
+            if (Meet(Box(level - 1, x), Box(level - 1, y + 1)) && Met(level - 1, x, y + 1))
+                return true;
+            if (Spent())
+                return true;
+            if (Meet(Box(level - 1, x + 1), Box(level - 1, y + 1)) && Met(level - 1, x + 1, y + 1))
+                return true;
+        }
+        return Halves(level - 1, x + 1, y);
     }
 
-    // Pair once the boxes of a and b are known to meet: the children's boxes are tried here, each step
-    // counted as Pair counts it, so that most pairs below, which do not meet, cost no call.
-    bool Met(int level, std::uint32_t a, std::uint32_t b)
+    // Pair once the boxes of a and b are known to meet, a before b and not next to it: the children's
+    // boxes are tried here, each step counted, so that most pairs below, which do not meet, cost no call.
+    // Inline, with the nodes' part apart: the recursion over nodes then keeps a frame smaller than
+    // pairing runs needs, and most pairs of runs come from the nodes one level up.
+    [[gnu::always_inline]] bool Met(int level, std::uint32_t a, std::uint32_t b)
     {
         if (level == 0)
         {
-            // Runs that follow each other in the ring, most of the pairs met, share a vertex.
-            if (b == a + 1)
-                return Neighbours(m_runs[a], m_runs[b]);
+            // The last run and the first follow each other in the ring.
             if (a == 0 && b + 1 == m_runs.size())
-                return Neighbours(m_runs[b], m_runs[a]);
+                return false;
             return Runs(m_runs[a], m_runs[b]);
         }
+        return Nodes(level, a, b);
+    }
+    [[gnu::noinline]] bool Nodes(int level, std::uint32_t a, std::uint32_t b)
+    {
         const std::uint32_t below = m_size[level - 1];
         for (std::uint32_t x = 2 * a; x <= 2 * a + 1 && x < below; ++x)
             for (std::uint32_t y = 2 * b; y <= 2 * b + 1 && y < below; ++y)
@@ -362,14 +428,6 @@ private:
                     return true;
             }
         return false;
-    }
-
-    // The latitude of the run's k-th vertex in latitude order, k from 0 to its count: edge k of the run in
-    // that order spans those of vertices k and k + 1. Latitudes never wrap, so every rectangle agrees.
-    std::int32_t VertexLat(const SRun& run, std::int32_t k) const noexcept
-    {
-        const std::int32_t v = run.direction < 0 ? run.first + run.count - k : run.first + k;
-        return m_p[static_cast<std::size_t>(v == m_n ? 0 : v)].lat;
     }
 
     // The first k in [from, run's count) for which below(k) is false; below holds for a leading part since
@@ -395,33 +453,60 @@ private:
     {
         const std::int32_t south = std::max(a.box.south, b.box.south), north = std::min(a.box.north, b.box.north);
         const std::int32_t west = std::max(a.box.west, b.box.west), east = std::min(a.box.east, b.box.east);
-        // A run wholly north of the band's southern end starts in it; the other is searched.
-        const auto reachesSouth = [&](const SRun& run)
+        // A run in latitude order: its k-th vertex is base + step * k, and its k-th edge runs between that
+        // vertex and the next. Every edge's rectangle is the plain span of its ends: a ring with one
+        // across 180 degrees is not searched.
+        struct SOrder
         {
-            return run.box.south >= south ? 0
-                                           : FirstNotBelow(run, 0, [&](std::int32_t k) { return VertexLat(run, k + 1) < south; });
+            std::int32_t base, step;
+            std::int32_t Edge(std::int32_t k) const noexcept { return step > 0 ? base + k : base - 1 - k; }
         };
-        const std::int32_t from = reachesSouth(a);
-        const std::int32_t to = a.box.north <= north
-                                    ? a.count
-                                    : FirstNotBelow(a, from, [&](std::int32_t k) { return VertexLat(a, k) <= north; });
-        std::int32_t lo = reachesSouth(b);
+        const auto order = [](const SRun& run) {
+            return run.direction < 0 ? SOrder{run.first + run.count, -1} : SOrder{run.first, 1};
+        };
+        const SOrder oa = order(a), ob = order(b);
+        const auto at = [&](const SOrder& o, std::int32_t k)
+        {
+            const std::int32_t v = o.base + o.step * k;
+            return m_p[static_cast<std::size_t>(v == m_n ? 0 : v)];
+        };
+        // A run wholly north of the band's southern end starts in it; the other is searched.
+        const auto reachesSouth = [&](const SRun& run, const SOrder& o)
+        {
+            return run.box.south >= south
+                       ? 0
+                       : FirstNotBelow(run, 0, [&](std::int32_t k) { return at(o, k + 1).lat < south; });
+        };
+        const std::int32_t from = reachesSouth(a, oa);
+        const std::int32_t to =
+            a.box.north <= north
+                ? a.count
+                : FirstNotBelow(a, from, [&](std::int32_t k) { return at(oa, k).lat <= north; });
+        std::int32_t lo = reachesSouth(b, ob);
+        geo::SCylPoint p1 = at(oa, from);
         for (std::int32_t t = from; t < to; ++t)
         {
-            const std::int32_t i = a.Edge(t);
-            const geo::SCylRect ri = m_rectOf(i);
-            if (ri.east < west || ri.west > east)
+            const geo::SCylPoint p0 = p1;
+            p1 = at(oa, t + 1);
+            const std::int32_t iWest = std::min(p0.lon, p1.lon), iEast = std::max(p0.lon, p1.lon);
+            if (iEast < west || iWest > east)
                 continue;
-            while (lo < b.count && VertexLat(b, lo + 1) < ri.south)
+            // Edge t spans the latitudes of p0 up to p1; b's edges from lo on end north of its start.
+            while (lo < b.count && at(ob, lo + 1).lat < p0.lat)
                 ++lo;
+            const std::int32_t i = oa.Edge(t);
+            geo::SCylPoint q1 = at(ob, lo);
             for (std::int32_t s = lo; s < b.count; ++s)
             {
                 if (Spent())
                     return true;
-                if (VertexLat(b, s) > ri.north)
+                const geo::SCylPoint q0 = q1;
+                if (q0.lat > p1.lat)
                     break;
-                const std::int32_t u = b.Edge(s);
-                if (u == Next(i) || Next(u) == i || !Meet(ri, m_rectOf(u)))
+                q1 = at(ob, s + 1);
+                const std::int32_t u = ob.Edge(s);
+                if (u == Next(i) || Next(u) == i || std::max(q0.lon, q1.lon) < iWest ||
+                    std::min(q0.lon, q1.lon) > iEast)
                     continue;
                 if ((WalkFindsCrossing(m_p, i, u) || WalkFindsCrossing(m_p, u, i)) && Crossing(i, u))
                     return true;
@@ -451,34 +536,56 @@ private:
             return SDirection{std::int64_t{m_p[static_cast<std::size_t>(v == m_n ? 0 : v)].lon} - apexLon,
                               away(v)};
         };
-        // The least and greatest directions of the run's vertices, out to the first beyond reach.
-        const auto spread = [&](std::int32_t from, std::int32_t to, std::int32_t step)
-        {
-            SDirection least = direction(from), most = least;
-            for (std::int32_t v = from; v != to; v += step)
+        // The least and greatest directions of a's vertices, out to the first beyond reach.
+        SDirection leastA = direction(top - 1), mostA = leastA;
+        if (leastA.lat <= reach)
+            for (std::int32_t v = top - 2; v != a.first - 1; --v)
             {
                 const SDirection d = direction(v);
-                if (less(d, least))
-                    least = d;
-                if (less(most, d))
-                    most = d;
+                if (less(d, leastA))
+                    leastA = d;
+                if (less(mostA, d))
+                    mostA = d;
                 if (d.lat > reach)
                     break;
             }
-            return std::pair{least, most};
-        };
-        const auto [leastA, mostA] = spread(top - 1, a.first - 1, -1);
-        const auto [leastB, mostB] = spread(b.first + 1, last + 1, 1);
-        return less(mostA, leastB) || less(mostB, leastA);
+        // Those of b, as far, all turn more than a's or all less: as the first of them does.
+        const SDirection firstB = direction(b.first + 1);
+        const bool more = less(mostA, firstB);
+        if (!more && !less(firstB, leastA))
+            return false;
+        if (firstB.lat <= reach)
+            for (std::int32_t v = b.first + 2; v != last + 1; ++v)
+            {
+                const SDirection d = direction(v);
+                if (more ? !less(mostA, d) : !less(d, leastA))
+                    return false;
+                if (d.lat > reach)
+                    break;
+            }
+        return true;
     }
 
     // Runs a and b where b starts at the vertex a ends at. Unless they leave it the same way in latitude
     // (a peak or a trough) only the two edges at that vertex share a latitude, and they are neighbours;
     // otherwise each edge's partners are found walking both runs away from the vertex, with no search.
-    bool Neighbours(const SRun& a, const SRun& b)
+    // Inline, as most pairs end at its first two tests.
+    [[gnu::always_inline]] bool Neighbours(const SRun& a, const SRun& b)
     {
         if (a.direction == 0 || b.direction != -a.direction)
             return false;
+        // Most often the runs leave the vertex on either side of its meridian and stay there as far as the
+        // other reaches: every pair but the neighbours then has rectangles apart.
+        const std::int32_t apexLon = m_p[static_cast<std::size_t>(b.first)].lon;
+        if ((a.beforeLast.east < apexLon && b.afterFirst.west > apexLon) ||
+            (a.beforeLast.west > apexLon && b.afterFirst.east < apexLon))
+            return false;
+        return Peak(a, b);
+    }
+
+    // Neighbours a and b that leave their vertex the same way in latitude, on one side of its meridian.
+    [[gnu::noinline]] bool Peak(const SRun& a, const SRun& b)
+    {
         const std::int32_t apex = m_p[static_cast<std::size_t>(b.first)].lat;
         // How far a vertex lies from the shared one in latitude; it grows along both runs, southward when
         // a rises to the vertex.
@@ -486,14 +593,8 @@ private:
         const auto away = [&](std::int32_t v)
         { return (std::int64_t{apex} - m_p[static_cast<std::size_t>(v == m_n ? 0 : v)].lat) * toward; };
         const std::int32_t last = b.first + b.count;
-        // Most often the runs leave the vertex on either side of its meridian and stay there as far as the
-        // other reaches: every pair but the neighbours then has rectangles apart.
-        const std::int32_t apexLon = m_p[static_cast<std::size_t>(b.first)].lon;
-        if ((a.beforeLast.east < apexLon && b.afterFirst.west > apexLon) ||
-            (a.beforeLast.west > apexLon && b.afterFirst.east < apexLon))
-            return false;
-        // Else as far as either run reaches the other; the shared vertex as a's end, which is n when b
-        // starts the ring.
+        // The pairs as far as either run reaches the other; the shared vertex as a's end, which is n when
+        // b starts the ring.
         const std::int32_t top = a.first + a.count;
         if (m_plain && Fanned(a, b, top, last, away))
             return false;
@@ -528,7 +629,7 @@ private:
 
     const Positions& m_p;
     const std::vector<SRun>& m_runs;
-    std::vector<SBox>& m_boxes;
+    std::vector<STreeNode>& m_nodes;
     const RectOf& m_rectOf;
     std::int32_t m_n = 0;
     std::int64_t m_budget = 0;
@@ -559,7 +660,48 @@ std::optional<bool> PlainAnswer(const Positions& p, SCrossingEdges* found = null
         r.west = std::min(a.lon, b.lon);
         return r;
     };
-    return CRunTree(p, use.lists.runs, use.lists.boxes, rectOf, true, found).MayCross();
+    return CRunTree(p, use.lists.runs, use.lists.nodes, rectOf, true, found).MayCross();
+}
+
+// Rings of at most this many edges are searched pair by pair: their runs and tree cost more than the
+// few pairs.
+constexpr std::int32_t SmallRing = 16;
+
+// PlainAnswer for a ring of at most SmallRing edges, from every pair that is not neighbours whose
+// rectangles meet; empty for a larger ring or one with a step that is not plain.
+template <class Positions> std::optional<bool> SmallAnswer(const Positions& p, SCrossingEdges& found)
+{
+    const auto n = static_cast<std::int32_t>(p.size());
+    if (n > SmallRing)
+        return std::nullopt;
+    constexpr std::int64_t limit = geo::Lon180 / 2 - 1;
+    std::array<SBox, SmallRing> boxes;
+    for (std::int32_t k = 0; k < n; ++k)
+    {
+        const geo::SCylPoint a = p[static_cast<std::size_t>(k)];
+        const geo::SCylPoint b = p[static_cast<std::size_t>(k + 1 == n ? 0 : k + 1)];
+        const std::int64_t step = std::int64_t{b.lon} - a.lon;
+        if (step > limit || step < -limit)
+            return std::nullopt;
+        boxes[static_cast<std::size_t>(k)] = SBox{std::min(a.lat, b.lat), std::max(a.lat, b.lat),
+                                                  std::min(a.lon, b.lon), std::max(a.lon, b.lon)};
+    }
+    for (std::int32_t i = 0; i < n; ++i)
+        // The last edge is the first one's neighbour.
+        for (std::int32_t u = i + 2, end = i == 0 ? n - 1 : n; u < end; ++u)
+        {
+            if (!Meet(boxes[static_cast<std::size_t>(i)], boxes[static_cast<std::size_t>(u)]) ||
+                !(WalkFindsCrossing(p, i, u) || WalkFindsCrossing(p, u, i)))
+                continue;
+            if (found.edges.size() >= static_cast<std::size_t>(n))
+            {
+                found.complete = false;
+                return true;
+            }
+            found.edges.push_back(i);
+            found.edges.push_back(u);
+        }
+    return !found.edges.empty();
 }
 
 // MayCrossItselfByRects, listing the crossing pairs in found if given.
@@ -582,7 +724,7 @@ bool RectsAnswer(std::span<const geo::SCylPoint> p, SCrossingEdges* found)
     }
     RunsFromRects(p, rects, use.lists.runs);
     const auto rectOf = [&rects](std::int32_t k) { return rects[static_cast<std::size_t>(k)]; };
-    return CRunTree(p, use.lists.runs, use.lists.boxes, rectOf, false, found).MayCross();
+    return CRunTree(p, use.lists.runs, use.lists.nodes, rectOf, false, found).MayCross();
 }
 } // namespace
 
@@ -659,8 +801,10 @@ bool CPolygon::SplitAtSelfIntersections(std::vector<SPart>& parts, pmx::CLogger*
     // the thread's scratch, kept between rings unless very large, so that most rings allocate none.
     // The crossing pairs it lists are the only ones the walk below can find: only their edges are walked.
     SCrossingEdges found;
-    std::optional<bool> may =
-        PlainAnswer(SUnwrappedPositions{m_vertices.data(), static_cast<std::size_t>(n)}, &found);
+    const SUnwrappedPositions unwrapped{m_vertices.data(), static_cast<std::size_t>(n)};
+    std::optional<bool> may = SmallAnswer(unwrapped, found);
+    if (!may)
+        may = PlainAnswer(unwrapped, &found);
     if (!may)
     {
         thread_local std::vector<geo::SCylPoint> scratch;
@@ -680,15 +824,25 @@ bool CPolygon::SplitAtSelfIntersections(std::vector<SPart>& parts, pmx::CLogger*
         std::sort(found.edges.begin(), found.edges.end());
         found.edges.erase(std::unique(found.edges.begin(), found.edges.end()), found.edges.end());
     }
-    CEdgeIndex index(m_unwrappedBounds, n);
-    for (std::int32_t k = 0; k < n; ++k)
+    // The index is built only when the order of its answers matters. The complete list holds both edges
+    // of every pair the walk can cut, and every edge's rectangle is then plain: an edge that the list
+    // cuts at most once is walked over the list alone, as the index's other answers add no vertex.
+    std::optional<CEdgeIndex> index;
+    const auto makeIndex = [&]
     {
-        const std::int32_t prev = k == 0 ? n - 1 : k - 1;
-        index.Insert(prev, k, m_vertices[static_cast<std::size_t>(prev)].Unwrapped(),
-                     m_vertices[static_cast<std::size_t>(k)].Unwrapped());
-        if (cancelled())
-            return false;
-    }
+        index.emplace(m_unwrappedBounds, n);
+        for (std::int32_t k = 0; k < n; ++k)
+        {
+            const std::int32_t prev = k == 0 ? n - 1 : k - 1;
+            index->Insert(prev, k, m_vertices[static_cast<std::size_t>(prev)].Unwrapped(),
+                          m_vertices[static_cast<std::size_t>(k)].Unwrapped());
+            if (cancelled())
+                return false;
+        }
+        return true;
+    };
+    if (found.complete ? cancelled() : !makeIndex())
+        return false;
 
     CCrossings crossings;
     std::set<std::tuple<std::int32_t, std::int32_t, std::int32_t, std::int32_t>> handled;
@@ -702,8 +856,30 @@ bool CPolygon::SplitAtSelfIntersections(std::vector<SPart>& parts, pmx::CLogger*
         const geo::SCylPoint pj = m_vertices[static_cast<std::size_t>(j)].Unwrapped();
         // Collected first: adding vertices moves the vertex array the positions were read from.
         met.clear();
-        for (CEdgeIndex::CQuery q(index, geo::SCylRect(pi, pj)); q.Next();)
-            met.emplace_back(q->first, q->second);
+        if (!index)
+        {
+            const geo::SCylRect ri(pi, pj);
+            for (const std::int32_t u : found.edges)
+            {
+                const std::int32_t w = u + 1 == n ? 0 : u + 1;
+                geo::SCylPoint x;
+                const geo::SCylPoint pu = m_vertices[static_cast<std::size_t>(u)].Unwrapped();
+                const geo::SCylPoint pw = m_vertices[static_cast<std::size_t>(w)].Unwrapped();
+                if (u != i && u != j && w != i && w != j && Meet(ri, geo::SCylRect(pu, pw)) &&
+                    IntersectionPoint(x, pi, pj, pu, pw) && x != pj && x != pw &&
+                    handled.count({u, w, i, j}) == 0)
+                    met.emplace_back(u, w);
+            }
+            if (met.size() > 1)
+            {
+                met.clear();
+                if (!makeIndex())
+                    return false;
+            }
+        }
+        if (index)
+            for (CEdgeIndex::CQuery q(*index, geo::SCylRect(pi, pj)); q.Next();)
+                met.emplace_back(q->first, q->second);
         for (const auto& [u, w] : met)
         {
             if (u == i || u == j || w == i || w == j)

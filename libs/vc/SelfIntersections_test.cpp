@@ -252,9 +252,10 @@ TEST(SplitAtSelfIntersections, CrossingsAlongAnEdgeInOrder)
     EXPECT_EQ(crossings[0], (std::vector<std::int32_t>{1, 3, 2}));
 }
 
-// Whether the crossing walk could find anything: some two edges sharing no vertex, whose rectangles
-// meet, cross other than at the end the walk skips; every pair tried.
-bool AnyPairCrosses(const std::vector<SCylPoint>& p)
+// How many pairs of edges the crossing walk cuts (a vertex for each): two edges sharing no vertex,
+// whose rectangles meet, that cross other than at the end the walk skips, one way round or both; every
+// pair tried.
+int CrossingPairs(const std::vector<SCylPoint>& p)
 {
     const std::size_t n = p.size();
     const auto at = [&](std::size_t k) { return p[k % n]; };
@@ -263,13 +264,20 @@ bool AnyPairCrosses(const std::vector<SCylPoint>& p)
         SCylPoint x;
         return vc::IntersectionPoint(x, at(i), at(i + 1), at(u), at(u + 1)) && x != at(i + 1) && x != at(u + 1);
     };
+    int pairs = 0;
     for (std::size_t i = 0; i < n; ++i)
         for (std::size_t u = i + 1; u < n; ++u)
             if ((u + 1) % n != i && u != i + 1 &&
                 geo::SCylRect(at(i), at(i + 1)).Intersects(geo::SCylRect(at(u), at(u + 1))) &&
                 (crossing(i, u) || crossing(u, i)))
-                return true;
-    return false;
+                ++pairs;
+    return pairs;
+}
+
+// Whether the crossing walk could find anything.
+bool AnyPairCrosses(const std::vector<SCylPoint>& p)
+{
+    return CrossingPairs(p) > 0;
 }
 
 TEST(MayCrossItself, NeverMissesACrossingTheWalkWouldFind)
@@ -347,6 +355,53 @@ TEST(MayCrossItself, NeverMissesACrossingTheWalkWouldFind)
     // The long edges are paired, not given up on.
     EXPECT_GT(coastsRejected, 560);
 }
+
+TEST(SplitAtSelfIntersections, SmallRingsGetAVertexForEachCrossingPair)
+{
+    // Rings of a few vertices, searched pair by pair: tiny lattices (touching, collinear, a vertex on
+    // another edge), stars, and rings over most of the world whose steps are not plain. A cut vertex is
+    // added for each pair the walk tests that crosses.
+    std::mt19937 random(77);
+    int cut = 0, kept = 0;
+    for (int round = 0; round < 6000; ++round)
+    {
+        const int kind = round % 3;
+        const int n = 3 + static_cast<int>(random() % 26);
+        const auto jitter = [&](std::int32_t amount)
+        {
+            const std::uint32_t width = 2u * static_cast<std::uint32_t>(amount) + 1;
+            return static_cast<std::int32_t>(static_cast<std::int64_t>(random() % width) - amount);
+        };
+        std::vector<SCylPoint> p;
+        for (int k = 0; k < n; ++k)
+        {
+            if (kind == 0)
+                p.push_back({jitter(3), jitter(3)});
+            else if (kind == 1)
+            {
+                const double a = 2 * std::numbers::pi * k / n, r = 1000 + jitter(900);
+                p.push_back(
+                    {static_cast<std::int32_t>(r * std::cos(a)), static_cast<std::int32_t>(r * std::sin(a))});
+            }
+            else
+                p.push_back({jitter(800000000), jitter(1800000000)});
+        }
+        vc::CPolygon polygon = MakePolygon({p});
+        if (polygon.GetRings().size() != 1)
+            continue;
+        std::vector<SCylPoint> ring;
+        for (const auto& v : polygon.GetVertices())
+            ring.push_back(v.Unwrapped());
+        const int pairs = CrossingPairs(ring);
+        std::vector<vc::CPolygon::SPart> parts;
+        polygon.SplitAtSelfIntersections(parts, nullptr, nullptr);
+        EXPECT_EQ(polygon.GetVertices().size() - ring.size(), static_cast<std::size_t>(pairs)) << round;
+        (pairs > 0 ? cut : kept) += 1;
+    }
+    EXPECT_GT(cut, 1500);
+    EXPECT_GT(kept, 1500);
+}
+
 TEST(MayCrossItself, PeaksAnswerAsEveryPair)
 {
     // Rings around a peak whose two sides are tried as each other's neighbours: on either side of the
