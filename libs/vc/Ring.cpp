@@ -552,24 +552,42 @@ void CRing::Finish()
             }
             else
             {
-                // Rare: the ring is laid out afresh with the new vertex before the tip when e is its
-                // previous vertex, else after it.
+                // The new vertex goes before the tip when e is its previous vertex, else after it. Judging
+                // goes on from the vertex before, so the pair joins the vertices still to come: written
+                // into the room left behind the one judged when there is some, else laid out afresh with
+                // room for a quarter as many again, so that a ring of many thin spikes moves each vertex
+                // a few times at most. A change at the closing edge starts the ring afresh from its first.
                 widened = true;
                 m_bounds = m_bounds.Include(added->Position());
-                std::vector<SVertex> ordered;
-                ordered.reserve(w + 2 + (end - r));
-                ordered.insert(ordered.end(), v, v + w);
-                ordered.push_back(eIsPrev ? *added : v[c]);
-                ordered.push_back(eIsPrev ? v[c] : *added);
-                ordered.insert(ordered.end(), v + r, v + end);
-                m_vertices.assign(ordered.begin(), ordered.end());
-                v = m_vertices.data();
-                end = m_vertices.size();
+                const SVertex first = eIsPrev ? *added : v[c], second = eIsPrev ? v[c] : *added;
+                if (!closing && r - w >= 2)
+                {
+                    v[r - 2] = first;
+                    v[r - 1] = second;
+                    r -= 2;
+                }
+                else
+                {
+                    const std::size_t room = closing ? 0 : std::max<std::size_t>(2, (w + end - r) / 4);
+                    std::vector<SVertex> ordered;
+                    ordered.reserve(w + room + 2 + (end - r));
+                    ordered.insert(ordered.end(), v, v + w);
+                    ordered.resize(w + room);
+                    ordered.push_back(first);
+                    ordered.push_back(second);
+                    ordered.insert(ordered.end(), v + r, v + end);
+                    m_vertices.swap(ordered);
+                    v = m_vertices.data();
+                    end = m_vertices.size();
+                    r = w + room;
+                }
                 if (closing)
+                {
                     w = c = 0;
+                    r = 1;
+                }
                 else
                     c = --w;
-                r = c + 1;
             }
             prev = Near(v[w > 0 ? w - 1 : end - 1]);
             cur = Near(v[c]);

@@ -151,6 +151,44 @@ TEST(Ring, ThinSpikesAreRemovedOrWidened)
     EXPECT_EQ(added, 1);
 }
 
+TEST(Ring, ManyThinSpikesAreEachWidened)
+{
+    // A comb of thin teeth along a meridian: every tip gets a vertex beside it, whether the widening finds
+    // room behind the vertex judged or lays the ring out afresh.
+    constexpr int teeth = 3000;
+    std::vector<SCylPoint> p{{0, 0}};
+    std::vector<SCylPoint> tips;
+    for (int t = 0; t < teeth; ++t)
+    {
+        const std::int32_t lat = 10000 + t * 20000;
+        tips.push_back({lat + 2500 + (t % 7) * 300, 20000000 + (t % 5) * 1000});
+        p.push_back({lat, 10000000});
+        p.push_back(tips.back());
+        p.push_back({lat + 5000, 10000000});
+    }
+    p.push_back({10000 + teeth * 20000, 0});
+    const vc::CRing ring = MakeRing(p);
+    const auto& v = ring.GetVertices();
+    ASSERT_EQ(ring.GetCount(), 4 * teeth + 2);
+    std::size_t tip = 0;
+    for (std::size_t k = 0; k < v.size(); ++k)
+    {
+        if (v[k].key != 0)
+            continue;
+        // Beside the next tip in ring order, within the widening's few units of it.
+        const auto& before = v[(k + v.size() - 1) % v.size()];
+        const auto& after = v[(k + 1) % v.size()];
+        const auto& beside = before.lon == tips[tip].lon && before.lat == tips[tip].lat ? before : after;
+        ASSERT_LT(tip, tips.size());
+        EXPECT_EQ(beside.lat, tips[tip].lat) << "tooth " << tip;
+        EXPECT_EQ(beside.lon, tips[tip].lon) << "tooth " << tip;
+        EXPECT_LE(std::abs(v[k].lat - tips[tip].lat), 6) << "tooth " << tip;
+        EXPECT_LE(std::abs(v[k].lon - tips[tip].lon), 6) << "tooth " << tip;
+        ++tip;
+    }
+    EXPECT_EQ(tip, tips.size());
+}
+
 // A spike whose tip lies on a pole cannot be widened away from it: the widened vertex, held at the pole,
 // would land on the tip and be removed again, and the ring was widened without end.
 TEST(Ring, SpikesThatTheyCannotWidenAtAPoleAreRemoved)
