@@ -17,9 +17,9 @@
 #include <map>
 #include <memory>
 #include <memory_resource>
+#include <span>
 #include <unordered_map>
 #include <utility>
-#include <span>
 #include <vector>
 
 class QTextStream;
