@@ -50,6 +50,10 @@ endfunction()
 # (geo_tests 105 to 145 s); a folder whose tests need longer names its own (zv_folder's TIMEOUT).
 set(ZV_TEST_TIMEOUT 300)
 
+# Compile options of the tests' own sources (and the corpus replays'), after the build type's: a test's code
+# is mostly checks whose optimisation costs more build time than it saves when the tests run.
+set(ZV_TEST_COMPILE_OPTIONS "" CACHE STRING "Compile options of the test sources, after the build type's")
+
 # zv_tests(<name> SOURCES ... DEPS ... [TIMEOUT seconds]): one test executable, registered with CTest.
 function(zv_tests name)
   if(NOT ZV_BUILD_TESTS)
@@ -60,6 +64,7 @@ function(zv_tests name)
     set(ARG_TIMEOUT ${ZV_TEST_TIMEOUT})
   endif()
   add_executable(${name} ${ARG_SOURCES})
+  target_compile_options(${name} PRIVATE ${ZV_TEST_COMPILE_OPTIONS})
   target_link_libraries(${name} PRIVATE zv_warnings)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} zv_testing GTest::gmock GTest::gtest_main Threads::Threads)
   # Readable Qt texts in failure messages of every test, without each test including the printers.
@@ -100,6 +105,7 @@ function(zv_fuzzers name)
     elseif(ZV_BUILD_TESTS)
       set(exe ${name}_${stem}_fuzz_replay)
       add_executable(${exe} ${f})
+      target_compile_options(${exe} PRIVATE ${ZV_TEST_COMPILE_OPTIONS})
       target_link_libraries(${exe} PRIVATE zv_warnings)
       target_link_libraries(${exe} PRIVATE ${ARG_DEPS} zv_fuzz_replay)
       add_test(NAME ${exe} COMMAND ${exe} ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/${stem})
