@@ -4,6 +4,7 @@
 #include "astro/AstroEvent.h"
 #include "astro/MoonPosition.h"
 #include "astro/SunPosition.h"
+#include "astro/TestPlace.h"
 #include "astro/YearTable.h"
 #include "pvc/TimeScales.h"
 
@@ -32,19 +33,14 @@ constexpr double kMoonToleranceSeconds = 120.0;
 constexpr double kSunToleranceDegrees = 0.005;
 constexpr double kMoonToleranceDegrees = 0.03;
 
-pvc::CGeoPoint Place(double lat, double lon)
-{
-    pvc::CGeoPoint p;
-    p.SetLatLon(lat, lon, 0, 0, false);
-    return p;
-}
+using astro::testdata::Place;
 
-bool IsMoonType(int type)
+bool IsMoonEvent(int type)
 {
     return type >= CEvent::MoonRise && type <= CEvent::MoonSet;
 }
 
-bool IsTransit(int type)
+bool IsTransitEvent(int type)
 {
     return type == CEvent::SolarTransit || type == CEvent::LunarTransit;
 }
@@ -75,7 +71,7 @@ double Seconds(const CDateTime& a, const CDateTime& b)
 double AboveStandard(const CDateTime& t, int type, const pvc::CGeoPoint& place)
 {
     double ra = 0, dec = 0, h0 = 0;
-    if (IsMoonType(type))
+    if (IsMoonEvent(type))
     {
         const CMoonPosition moon(t);
         moon.GetEquatorial(ra, dec);
@@ -144,7 +140,7 @@ SComparison Compare(const testdata::SPlaceYear& year, const std::vector<CEvent>&
     for (std::size_t i = 0; i < expected.size(); ++i)
     {
         const testdata::SYearEvent& e = expected[i];
-        const bool moon = IsMoonType(e.type);
+        const bool moon = IsMoonEvent(e.type);
         if (expectedMatch[i] >= 0)
         {
             ++result.matched;
@@ -156,10 +152,13 @@ SComparison Compare(const testdata::SPlaceYear& year, const std::vector<CEvent>&
                 // A slow crossing magnifies the positions' small errors: near a pole the moon's altitude
                 // changes by its declination alone. There the difference is judged in altitude.
                 const double rate =
-                    IsTransit(e.type) ? 0.0
-                                      : std::fabs(AboveStandard(e.time.AddSpan(CDateTimeSpan::FromDays(1 / 1440.0)), e.type, place) -
-                                                  AboveStandard(e.time.SubtractSpan(CDateTimeSpan::FromDays(1 / 1440.0)), e.type, place)) /
-                                            120.0;
+                    IsTransitEvent(e.type)
+                        ? 0.0
+                        : std::fabs(AboveStandard(e.time.AddSpan(CDateTimeSpan::FromDays(1 / 1440.0)), e.type,
+                                                  place) -
+                                    AboveStandard(e.time.SubtractSpan(CDateTimeSpan::FromDays(1 / 1440.0)),
+                                                  e.type, place)) /
+                              120.0;
                 if (rate * s > (moon ? kMoonToleranceDegrees : kSunToleranceDegrees))
                     result.faults.push_back(text(e.time, e.type) + ": " + std::to_string(s) + " s off, " +
                                             std::to_string(rate * s) + " degree");
@@ -167,7 +166,7 @@ SComparison Compare(const testdata::SPlaceYear& year, const std::vector<CEvent>&
             result.worstSeconds[moon] = std::max(result.worstSeconds[moon], s);
             continue;
         }
-        if (IsTransit(e.type))
+        if (IsTransitEvent(e.type))
         {
             // Shown only on days the body reaches its standard altitude.
             if (!(e.margin < kGrazing))
@@ -203,7 +202,7 @@ SComparison Compare(const testdata::SPlaceYear& year, const std::vector<CEvent>&
             result.faults.push_back(year.place + " type " + std::to_string(e.type) + ": uninitialised time");
             continue;
         }
-        if (!IsTransit(e.type))
+        if (!IsTransitEvent(e.type))
         {
             // Accepted only as one half of a grazing pair: the neighbouring event of the pair is also
             // unmatched, and between them the body stays within the grazing band.

@@ -2,6 +2,7 @@
 #include "astro/AstroTestData.h"
 #include "astro/MoonPosition.h"
 #include "astro/SunPosition.h"
+#include "astro/TestPlace.h"
 #include "pvc/TimeScales.h"
 
 #include <gtest/gtest.h>
@@ -30,12 +31,7 @@ CDateTime At(int year, int month, int day, int hour = 0, int minute = 0)
     return CDateTime::FromLocalDate(year, month, day, (minute / 60.0 + hour) / 24.0, Utc(), 1);
 }
 
-pvc::CGeoPoint Place(double lat, double lon)
-{
-    pvc::CGeoPoint p;
-    p.SetLatLon(lat, lon, 0, 0, false);
-    return p;
-}
+using astro::testdata::Place;
 
 CEvent Event(const CDateTime& time, int type)
 {

@@ -16,7 +16,7 @@ namespace
 // 30 seconds: one phase computed twice is held once.
 const pvc::CDateTimeSpan kSamePhaseStep = pvc::CDateTimeSpan::FromDays(0.00034722222222222224);
 
-const pvc::CTimeZone& Utc()
+const pvc::CTimeZone& UtcZone()
 {
     return pvc::CTimeZone::GetDefault();
 }
@@ -45,8 +45,8 @@ int EstimateLunation(const pvc::CDateTime& time)
         return 0;
     const int mode = pvc::CDateTime::AutomaticDst;
     const double yearFraction =
-        static_cast<double>(time.GetDayOfYear(Utc(), mode)) / time.GetDaysInYear(Utc());
-    return pvc::TruncateToInt((yearFraction + time.GetYear(Utc(), mode) - 2000) * 12.3685);
+        static_cast<double>(time.GetDayOfYear(UtcZone(), mode)) / time.GetDaysInYear(UtcZone());
+    return pvc::TruncateToInt((yearFraction + time.GetYear(UtcZone(), mode) - 2000) * 12.3685);
 }
 
 void AddPhasesBackward(CMoonPhaseSet& set, CMoonPhase p, double k, const pvc::CDateTime& start)

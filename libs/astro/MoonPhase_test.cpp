@@ -14,17 +14,17 @@ using namespace astro;
 using pvc::CDateTime;
 using pvc::CDateTimeSpan;
 
-const pvc::CTimeZone& Utc()
+const pvc::CTimeZone& UtcZone()
 {
     return pvc::CTimeZone::GetDefault();
 }
 
-CDateTime At(int year, int month, int day, int hour = 0, int minute = 0)
+CDateTime UtcAt(int year, int month, int day, int hour = 0, int minute = 0)
 {
-    return CDateTime::FromLocalDate(year, month, day, (minute / 60.0 + hour) / 24.0, Utc(), 1);
+    return CDateTime::FromLocalDate(year, month, day, (minute / 60.0 + hour) / 24.0, UtcZone(), 1);
 }
 
-double Seconds(const CDateTime& a, const CDateTime& b)
+double SignedSeconds(const CDateTime& a, const CDateTime& b)
 {
     return CDateTime::Difference(a, b).GetValue() * 86400.0;
 }
@@ -51,7 +51,7 @@ TEST(MoonPhaseTest, WorkedExamples)
 
 TEST(MoonPhaseTest, OrderMergesOnePhaseComputedTwice)
 {
-    const CDateTime t = At(2025, 3, 14, 6, 55);
+    const CDateTime t = UtcAt(2025, 3, 14, 6, 55);
     CMoonPhaseSet set;
     EXPECT_TRUE(set.insert(CMoonPhase(t, CMoonPhase::FullMoon)).second);
     EXPECT_FALSE(set.insert(CMoonPhase(t.AddSpan(CDateTimeSpan(0, 0, 0, 29)), CMoonPhase::FullMoon)).second);
@@ -61,7 +61,8 @@ TEST(MoonPhaseTest, OrderMergesOnePhaseComputedTwice)
 
 TEST(MoonPhaseTest, RangesHoldAlternatingPhasesInOrder)
 {
-    for (const CDateTime& start : {At(2025, 1, 1), At(2025, 6, 17, 13), At(1996, 11, 3), At(1850, 2, 1)})
+    for (const CDateTime& start :
+         {UtcAt(2025, 1, 1), UtcAt(2025, 6, 17, 13), UtcAt(1996, 11, 3), UtcAt(1850, 2, 1)})
     {
         for (double days : {29.0, 60.0})
         {
@@ -95,7 +96,7 @@ TEST(MoonPhaseTest, RangesHoldAlternatingPhasesInOrder)
 
 TEST(MoonPhaseTest, PhaseAtTheStartBelongsToTheRange)
 {
-    const CMoonPhase full = *CalculateEvents(At(2025, 3, 10), CDateTimeSpan(10)).begin();
+    const CMoonPhase full = *CalculateEvents(UtcAt(2025, 3, 10), CDateTimeSpan(10)).begin();
     ASSERT_EQ(full.type, CMoonPhase::FullMoon);
     const CMoonPhaseSet set = CalculateEvents(full.time, CDateTimeSpan(1));
     ASSERT_EQ(set.size(), 1u);
@@ -106,16 +107,16 @@ TEST(MoonPhaseTest, PhaseAtTheStartBelongsToTheRange)
 
 TEST(MoonPhaseTest, NextPhases)
 {
-    const CMoonPhase full = *CalculateEvents(At(2025, 3, 10), CDateTimeSpan(10)).begin();
+    const CMoonPhase full = *CalculateEvents(UtcAt(2025, 3, 10), CDateTimeSpan(10)).begin();
     const CMoonPhaseSet next = GetNextPhases(full.time.AddSpan(CDateTimeSpan(0, 0, 1)), 1);
     EXPECT_EQ(Types(next), std::vector<int>{CMoonPhase::LastQuarter});
     EXPECT_EQ(Types(GetNextPhases(full.time.AddSpan(CDateTimeSpan(0, 0, 1)), 5)),
               (std::vector<int>{3, 0, 1, 2, 3}));
     EXPECT_TRUE(GetNextPhases(full.time, 0).empty());
     // Before 2000 the lunation estimate is negative and truncates to a lunation after the time.
-    EXPECT_EQ(GetNextPhases(At(1995, 12, 31, 23), 8).size(), 8u);
-    EXPECT_LT(EstimateLunation(At(1995, 12, 31)), 0);
-    EXPECT_EQ(EstimateLunation(At(2000, 1, 6)), 0);
+    EXPECT_EQ(GetNextPhases(UtcAt(1995, 12, 31, 23), 8).size(), 8u);
+    EXPECT_LT(EstimateLunation(UtcAt(1995, 12, 31)), 0);
+    EXPECT_EQ(EstimateLunation(UtcAt(2000, 1, 6)), 0);
 }
 
 TEST(MoonPhaseTest, UninitialisedTimeHasNoPhases)
@@ -123,7 +124,7 @@ TEST(MoonPhaseTest, UninitialisedTimeHasNoPhases)
     // The lunation estimate of an uninitialised time is no number; the search would never end.
     EXPECT_TRUE(GetNextPhases(CDateTime(), 4).empty());
     EXPECT_TRUE(CalculateEvents(CDateTime(), CDateTimeSpan(60)).empty());
-    EXPECT_TRUE(CalculateEvents(At(2025, 1, 1), CDateTimeSpan::Invalid()).empty());
+    EXPECT_TRUE(CalculateEvents(UtcAt(2025, 1, 1), CDateTimeSpan::Invalid()).empty());
     const CEventWindow window{CDateTime()};
     EXPECT_TRUE(window.GetPhases().empty());
     EXPECT_TRUE(window.GetNextEvent(CMoonPhase::FullMoon).IsUninitialised());
@@ -134,22 +135,22 @@ TEST(MoonPhaseTest, UninitialisedTimeHasNoPhases)
 TEST(MoonPhaseTest, BlueMoon)
 {
     // 2023: full moons on 1 August and 31 August (UTC).
-    const CMoonPhaseSet august = CalculateEvents(At(2023, 8, 1), CDateTimeSpan(31));
+    const CMoonPhaseSet august = CalculateEvents(UtcAt(2023, 8, 1), CDateTimeSpan(31));
     std::vector<CMoonPhase> fulls;
     for (const CMoonPhase& p : august)
         if (p.type == CMoonPhase::FullMoon)
             fulls.push_back(p);
     ASSERT_EQ(fulls.size(), 2u);
-    EXPECT_FALSE(fulls[0].IsBlueMoon(Utc()));
-    EXPECT_TRUE(fulls[1].IsBlueMoon(Utc()));
+    EXPECT_FALSE(fulls[0].IsBlueMoon(UtcZone()));
+    EXPECT_TRUE(fulls[1].IsBlueMoon(UtcZone()));
     // The full moon of 2025-03-14 is the only one of its month.
-    const CMoonPhase march = *CalculateEvents(At(2025, 3, 10), CDateTimeSpan(10)).begin();
-    EXPECT_FALSE(march.IsBlueMoon(Utc()));
+    const CMoonPhase march = *CalculateEvents(UtcAt(2025, 3, 10), CDateTimeSpan(10)).begin();
+    EXPECT_FALSE(march.IsBlueMoon(UtcZone()));
 }
 
 TEST(MoonPhaseTest, WindowAroundAReferenceTime)
 {
-    const CMoonPhase full = *CalculateEvents(At(2025, 3, 10), CDateTimeSpan(10)).begin();
+    const CMoonPhase full = *CalculateEvents(UtcAt(2025, 3, 10), CDateTimeSpan(10)).begin();
     const CDateTime reference = full.time.AddSpan(CDateTimeSpan(0, 0, 0, 10));
     const CEventWindow window(reference);
     EXPECT_GE(window.GetPhases().size(), 8u);
@@ -174,7 +175,7 @@ TEST(MoonPhaseTest, AgreesWithIndependentLibrary)
 
     std::vector<CMoonPhase> ours;
     for (const auto& [from, to] :
-         {std::pair{At(1995, 1, 1), At(1997, 1, 1)}, std::pair{At(2024, 1, 1), At(2027, 1, 1)}})
+         {std::pair{UtcAt(1995, 1, 1), UtcAt(1997, 1, 1)}, std::pair{UtcAt(2024, 1, 1), UtcAt(2027, 1, 1)}})
     {
         const CMoonPhaseSet set = CalculateEvents(from, CDateTime::Difference(to, from));
         ours.insert(ours.end(), set.begin(), set.end());
@@ -184,7 +185,7 @@ TEST(MoonPhaseTest, AgreesWithIndependentLibrary)
     for (std::size_t i = 0; i < ours.size(); ++i)
     {
         EXPECT_EQ(ours[i].type, expected.phases[i].type) << i;
-        const double seconds = Seconds(ours[i].time, expected.phases[i].time);
+        const double seconds = SignedSeconds(ours[i].time, expected.phases[i].time);
         EXPECT_LT(std::fabs(seconds), 60.0) << expected.phases[i].time.ToText().toStdString();
         worst = std::max(worst, std::fabs(seconds));
     }

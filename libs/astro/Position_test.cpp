@@ -3,6 +3,7 @@
 #include "astro/MoonPosition.h"
 #include "astro/Nutation.h"
 #include "astro/SunPosition.h"
+#include "astro/TestPlace.h"
 #include "pvc/TimeScales.h"
 
 #include <gtest/gtest.h>
@@ -27,12 +28,7 @@ double AngleDiff(double a, double b)
     return std::remainder(a - b, 360.0);
 }
 
-pvc::CGeoPoint Place(double lat, double lon)
-{
-    pvc::CGeoPoint p;
-    p.SetLatLon(lat, lon, 0, 0, false);
-    return p;
-}
+using astro::testdata::Place;
 
 // Worked examples of the book the methods come from.
 TEST(MoonPositionTest, WorkedExampleOf1992April12)

@@ -21,7 +21,7 @@ struct BoundaryTest : ::testing::Test
     void TearDown() override { env::SetReporter(previous); }
 };
 
-struct SFault : env::CExceptionWin32
+struct SWin32Fault : env::CExceptionWin32
 {
     QString GetDescription() const override { return u"A Windows problem occurred (Int Divide By Zero)"_qs; }
     QString GetDetails() const override { return QString(); }
@@ -109,7 +109,7 @@ TEST_F(BoundaryTest, RunReportsWithTheThreadsContextLines)
 TEST_F(BoundaryTest, RunSeparatesFaultsAndSwallowsTheUnknown)
 {
     EXPECT_EQ(env::RunAtBoundary("b.cpp", 1, [] {}), env::EBoundaryResult::completed);
-    EXPECT_EQ(env::RunAtBoundary("b.cpp", 1, [] { throw SFault(); }),
+    EXPECT_EQ(env::RunAtBoundary("b.cpp", 1, [] { throw SWin32Fault(); }),
               env::EBoundaryResult::reportedStructured);
     EXPECT_EQ(env::RunAtBoundary("b.cpp", 2, [] { throw 42; }), env::EBoundaryResult::reported);
     ASSERT_EQ(reported.size(), 2u);

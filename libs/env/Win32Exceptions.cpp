@@ -22,7 +22,7 @@ ULONG_PTR InformationWord(const EXCEPTION_POINTERS* info, DWORD i)
 }
 
 // At least eight hexadecimal digits, lower case, after "0x".
-QString Hex(std::uint64_t value)
+QString PrefixedHex(std::uint64_t value)
 {
     return QStringLiteral("0x") + QString::number(value, 16).rightJustified(8, u'0');
 }
@@ -72,8 +72,8 @@ QString CExceptionAccessViolation::GetDescription() const
 
 QString CExceptionAccessViolation::GetDetails() const
 {
-    return QStringLiteral("The instruction at ") + Quoted(Hex(m_instructionAddress)) +
-           QStringLiteral(" referenced memory ") + Quoted(Hex(m_referencedAddress)) +
+    return QStringLiteral("The instruction at ") + Quoted(PrefixedHex(m_instructionAddress)) +
+           QStringLiteral(" referenced memory ") + Quoted(PrefixedHex(m_referencedAddress)) +
            QStringLiteral(". The memory could not be ") +
            Quoted(m_read ? QStringLiteral("read") : QStringLiteral("written")) + u'.';
 }
@@ -90,7 +90,7 @@ QString CExceptionWin32Simple::GetDescription() const
 
 QString CExceptionWin32Simple::GetDetails() const
 {
-    return QStringLiteral("The instruction at ") + Quoted(Hex(m_instructionAddress)) +
+    return QStringLiteral("The instruction at ") + Quoted(PrefixedHex(m_instructionAddress)) +
            QStringLiteral(" caused a Win32 SEH Exception: ") + GetName() + u'.';
 }
 
@@ -106,8 +106,9 @@ QString CExceptionWin32User::GetDescription() const
 
 QString CExceptionWin32User::GetDetails() const
 {
-    return QStringLiteral("The instruction at ") + Quoted(Hex(m_instructionAddress)) +
-           QStringLiteral(" caused a Win32 SEH User Exception with code ") + Quoted(Hex(m_code)) + u'.';
+    return QStringLiteral("The instruction at ") + Quoted(PrefixedHex(m_instructionAddress)) +
+           QStringLiteral(" caused a Win32 SEH User Exception with code ") + Quoted(PrefixedHex(m_code)) +
+           u'.';
 }
 
 std::size_t FindWin32ExceptionIndex(DWORD code, bool* known)

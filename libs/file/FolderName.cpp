@@ -21,7 +21,7 @@ const char16_t kRootMissingText[] = u"Root of folder specification does not exis
 
 namespace
 {
-QString Normalised(const QString& path)
+QString NormalisedFolderPath(const QString& path)
 {
     QString text = path;
     text.replace(u'\\', u'/');
@@ -52,10 +52,10 @@ EKind KindOf(const QString& path)
 }
 } // namespace
 
-CFolderName::CFolderName(const QString& path) : m_path(Normalised(path)) {}
+CFolderName::CFolderName(const QString& path) : m_path(NormalisedFolderPath(path)) {}
 
 CFolderName::CFolderName(const char16_t* text)
-    : m_path(Normalised(text ? QString::fromUtf16(text) : QString()))
+    : m_path(NormalisedFolderPath(text ? QString::fromUtf16(text) : QString()))
 {
 }
 

@@ -6,7 +6,7 @@ namespace pmx
 {
 namespace
 {
-bool IsDigit(char16_t c)
+bool IsAsciiDigit(char16_t c)
 {
     return c >= u'0' && c <= u'9';
 }
@@ -27,10 +27,10 @@ int CompareNatural(QStringView a, QStringView b)
     {
         // The runs of non-digits at both heads.
         const char16_t* ra = pa;
-        while (ra < ea && !IsDigit(*ra))
+        while (ra < ea && !IsAsciiDigit(*ra))
             ++ra;
         const char16_t* rb = pb;
-        while (rb < eb && !IsDigit(*rb))
+        while (rb < eb && !IsAsciiDigit(*rb))
             ++rb;
         const auto p = ra - pa;
         const auto q = rb - pb;
@@ -54,10 +54,10 @@ int CompareNatural(QStringView a, QStringView b)
         while (pb < eb && *pb == u'0')
             ++pb;
         const char16_t* na = pa;
-        while (na < ea && IsDigit(*na))
+        while (na < ea && IsAsciiDigit(*na))
             ++na;
         const char16_t* nb = pb;
-        while (nb < eb && IsDigit(*nb))
+        while (nb < eb && IsAsciiDigit(*nb))
             ++nb;
         if (na - pa != nb - pb)
             return na - pa > nb - pb ? 1 : -1;

@@ -37,7 +37,7 @@ protected:
     std::int64_t GetClockMs() const override { return now; }
 };
 
-struct CRecorder : pmx::CLogger::CDestination
+struct CLogRecorder : pmx::CLogger::CDestination
 {
     std::vector<QString> texts;
     void Write(const QString& text) override { texts.push_back(text); }
@@ -154,7 +154,7 @@ TEST_F(ProgressMonitorTest, ACancelSurfacesAtTheNextCheckedStep)
 TEST_F(ProgressMonitorTest, AProblemIsReportedAndTheUserDecidesWhetherTheJobGoesOn)
 {
     const env::CExceptionUser problem(u"Failed to load"_qs, u"No such file"_qs, u"src/Loader.cpp"_qs, 7);
-    CRecorder log;
+    CLogRecorder log;
     CTestMonitor monitor;
     monitor.AddDestination(1, &log);
     monitor.AddTasks(3);

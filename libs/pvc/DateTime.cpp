@@ -4,6 +4,7 @@
 #include "env/Numbers.h"
 #include "pmx/ProfileString.h"
 #include "pvc/Calendar.h"
+#include "pvc/HalfMillisecond.h"
 #include "pvc/Iso8601.h"
 
 #include <algorithm>
@@ -16,7 +17,7 @@ namespace pvc
 {
 namespace
 {
-constexpr double HalfMillisecond = 5.787037037037037e-9;
+using detail::HalfMillisecond;
 constexpr double OneMillisecond = 1.1574074074074074e-8;
 constexpr double OleDateOffset = 693960;
 

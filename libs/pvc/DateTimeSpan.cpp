@@ -1,6 +1,7 @@
 #include "pvc/DateTimeSpan.h"
 
 #include "pvc/Calendar.h"
+#include "pvc/HalfMillisecond.h"
 
 #include <cmath>
 
@@ -8,7 +9,7 @@ namespace pvc
 {
 namespace
 {
-constexpr double HalfMillisecond = 5.787037037037037e-9;
+using detail::HalfMillisecond;
 } // namespace
 
 CDateTimeSpan::CDateTimeSpan(double days, int hours, int minutes, int seconds, double milliseconds) noexcept

@@ -2,6 +2,7 @@
 #include "pmx/ProfileString.h"
 #include "pvc/Calendar.h"
 #include "pvc/DateTime.h"
+#include "pvc/TestMemoryRecord.h"
 
 #include <QDateTime>
 
@@ -26,7 +27,7 @@ constexpr int Daylight = CDateTime::DaylightTime;
 constexpr int Standard = CDateTime::StandardTime;
 constexpr int Automatic = CDateTime::AutomaticDst;
 
-SYSTEMTIME Rule(int month, int occurrence, int weekday, int hour)
+SYSTEMTIME DstRule(int month, int occurrence, int weekday, int hour)
 {
     SYSTEMTIME st{};
     st.wMonth = static_cast<WORD>(month);
@@ -36,7 +37,7 @@ SYSTEMTIME Rule(int month, int occurrence, int weekday, int hour)
     return st;
 }
 
-void SetName(WCHAR (&target)[32], const char16_t* name)
+void SetZoneName(WCHAR (&target)[32], const char16_t* name)
 {
     std::memset(target, 0, sizeof(target));
     std::memcpy(target, name, std::char_traits<char16_t>::length(name) * 2);
@@ -47,11 +48,11 @@ void SetName(WCHAR (&target)[32], const char16_t* name)
 CTimeZone London()
 {
     TIME_ZONE_INFORMATION info{};
-    SetName(info.StandardName, u"GMT");
-    SetName(info.DaylightName, u"BST");
+    SetZoneName(info.StandardName, u"GMT");
+    SetZoneName(info.DaylightName, u"BST");
     info.DaylightBias = -60;
-    info.DaylightDate = Rule(3, 5, 0, 1);
-    info.StandardDate = Rule(10, 5, 0, 2);
+    info.DaylightDate = DstRule(3, 5, 0, 1);
+    info.StandardDate = DstRule(10, 5, 0, 2);
     return CTimeZone(&info);
 }
 
@@ -59,12 +60,12 @@ CTimeZone London()
 CTimeZone Sydney()
 {
     TIME_ZONE_INFORMATION info{};
-    SetName(info.StandardName, u"AEST");
-    SetName(info.DaylightName, u"AEDT");
+    SetZoneName(info.StandardName, u"AEST");
+    SetZoneName(info.DaylightName, u"AEDT");
     info.Bias = -600;
     info.DaylightBias = -60;
-    info.DaylightDate = Rule(10, 1, 0, 2);
-    info.StandardDate = Rule(4, 1, 0, 3);
+    info.DaylightDate = DstRule(10, 1, 0, 2);
+    info.StandardDate = DstRule(4, 1, 0, 3);
     return CTimeZone(&info);
 }
 
@@ -129,11 +130,11 @@ TEST(DateTime, FromSystemTimeReadsAbsoluteDatesAndYearlyRules)
     EXPECT_EQ(CDateTime::FromSystemTime(absolute, 1999).GetValue(),
               Day(2019, 10, 15) + pvc::GetTimeOfDay(12, 30, 0, 0));
     // Last Sunday of March 2024 is the 31st; the second Sunday of March 2024 the 10th.
-    EXPECT_EQ(CDateTime::FromSystemTime(Rule(3, 5, 0, 1), 2024).GetValue(), Day(2024, 3, 31) + Hour);
-    EXPECT_EQ(CDateTime::FromSystemTime(Rule(3, 2, 0, 2), 2024).GetValue(), Day(2024, 3, 10) + 2 * Hour);
+    EXPECT_EQ(CDateTime::FromSystemTime(DstRule(3, 5, 0, 1), 2024).GetValue(), Day(2024, 3, 31) + Hour);
+    EXPECT_EQ(CDateTime::FromSystemTime(DstRule(3, 2, 0, 2), 2024).GetValue(), Day(2024, 3, 10) + 2 * Hour);
     // February 2026 has four Sundays: occurrence 5 is the fourth, the 22nd.
-    EXPECT_EQ(CDateTime::FromSystemTime(Rule(2, 5, 0, 0), 2026).GetValue(), Day(2026, 2, 22));
-    EXPECT_EQ(CDateTime::FromSystemTime(Rule(2, 4, 0, 0), 2026).GetValue(), Day(2026, 2, 22));
+    EXPECT_EQ(CDateTime::FromSystemTime(DstRule(2, 5, 0, 0), 2026).GetValue(), Day(2026, 2, 22));
+    EXPECT_EQ(CDateTime::FromSystemTime(DstRule(2, 4, 0, 0), 2026).GetValue(), Day(2026, 2, 22));
 }
 
 TEST(DateTime, FileTimesCountFrom1601AndDropSubMillisecondTicks)
@@ -373,8 +374,8 @@ TEST(DateTime, ZoneWithEqualBiasesOrNoRuleReadsStandardTime)
     TIME_ZONE_INFORMATION info{};
     info.Bias = -60;
     info.DaylightBias = 0; // daylight dates but no daylight offset
-    info.DaylightDate = Rule(3, 5, 0, 1);
-    info.StandardDate = Rule(10, 5, 0, 2);
+    info.DaylightDate = DstRule(3, 5, 0, 1);
+    info.StandardDate = DstRule(10, 5, 0, 2);
     const CTimeZone equal(&info);
     EXPECT_EQ(Utc(2024, 7, 1, 12).GetHour(equal, Daylight), 13);
     info.DaylightBias = -60;
@@ -637,20 +638,7 @@ TEST(Numeric, TruncateToIntAndDivideToInt)
     EXPECT_EQ(DivideToInt(1, 1, 0), 0);
     EXPECT_EQ(DivideToInt(1.0000001, 1, 1e-6), 0); // differ by less than a step
 }
-// A record that keeps what it stores, to be read back.
-class CMemoryRecord : public pmx::CProfileString
-{
-public:
-    explicit CMemoryRecord(QString text = {}) : m_stored(std::move(text)) {}
-    const QString& Stored() const { return m_stored; }
-
-protected:
-    void Store(const QString& text) override { m_stored = text; }
-    QString Load() override { return m_stored; }
-
-private:
-    QString m_stored;
-};
+using pvctest::CMemoryRecord;
 
 TEST(DateTime, SettingsRecordHoldsSevenLocaleFreeParts)
 {

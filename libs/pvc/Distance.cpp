@@ -20,8 +20,8 @@ constexpr double Factors[CDistance::UnitCount] = {
     1000,   1852,   1609.344, 1828.8, 185.20000000000002, 1, 0.9144, 0.30479999999999996,
     0.0254, 1.8288, 0.001,    0.01};
 
-constexpr const char16_t* Abbreviations[CDistance::UnitCount] = {u"km", u"nM", u"mile", u"dm", u"ca", u"m",
-                                                                 u"yd", u"ft", u"\"",   u"f",  u"mm", u"cm"};
+constexpr const char16_t* DistanceAbbreviations[CDistance::UnitCount] = {
+    u"km", u"nM", u"mile", u"dm", u"ca", u"m", u"yd", u"ft", u"\"", u"f", u"mm", u"cm"};
 
 bool IsUnit(int unit)
 {
@@ -82,7 +82,7 @@ QString CDistance::GetUnitName(int unit)
 
 QString CDistance::GetUnitAbbreviation(int unit)
 {
-    return IsUnit(unit) ? QString::fromUtf16(Abbreviations[unit]) : QString();
+    return IsUnit(unit) ? QString::fromUtf16(DistanceAbbreviations[unit]) : QString();
 }
 
 QString CDistance::CFmtPretty::operator()(const CDistance& distance, int unit) const

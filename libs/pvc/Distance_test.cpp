@@ -1,6 +1,7 @@
 #include "archive/Archive.h"
 #include "pmx/ProfileString.h"
 #include "pvc/Distance.h"
+#include "pvc/TestMemoryRecord.h"
 
 #include <gtest/gtest.h>
 
@@ -144,19 +145,7 @@ TEST(Distance, CopiedFormatSharesTheFormatterAndErasingOneStreamLeavesTheOther)
     copy << L" " << CDistance(2, CDistance::Kilometres);
     EXPECT_EQ(copy.str(), L"2.000m 2km");
 }
-class CMemoryRecord : public pmx::CProfileString
-{
-public:
-    explicit CMemoryRecord(QString text = {}) : m_stored(std::move(text)) {}
-    const QString& Stored() const { return m_stored; }
-
-protected:
-    void Store(const QString& text) override { m_stored = text; }
-    QString Load() override { return m_stored; }
-
-private:
-    QString m_stored;
-};
+using pvctest::CMemoryRecord;
 
 TEST(Distance, SettingsRecordHoldsMetres)
 {

@@ -3,6 +3,7 @@
 #include "archive/Archive.h"
 #include "pmx/ProfileString.h"
 #include "pvc/Angle.h"
+#include "pvc/TestMemoryRecord.h"
 #include "testing/TestData.h"
 
 #include <QFile>
@@ -420,19 +421,7 @@ TEST(GeoPoint, DiffersFromWithinMinutesOfArc)
     EXPECT_TRUE(unset.DiffersFrom(unset, mile));
 }
 
-class CMemoryRecord : public pmx::CProfileString
-{
-public:
-    explicit CMemoryRecord(QString text = {}) : m_stored(std::move(text)) {}
-    const QString& Stored() const { return m_stored; }
-
-protected:
-    void Store(const QString& text) override { m_stored = text; }
-    QString Load() override { return m_stored; }
-
-private:
-    QString m_stored;
-};
+using pvctest::CMemoryRecord;
 
 TEST(GeoPoint, SettingsRecordHoldsDegreesAndRefusesWhatIsOutOfRange)
 {

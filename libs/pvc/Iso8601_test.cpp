@@ -10,8 +10,6 @@ using pvc::CTimeZone;
 
 namespace
 {
-constexpr int Automatic = CDateTime::AutomaticDst;
-
 // "YYYY-MM-DD hh:mm:ss" in UTC, or "0" for an uninitialised value.
 std::string UtcText(const CDateTime& value)
 {
@@ -19,8 +17,8 @@ std::string UtcText(const CDateTime& value)
         return "0";
     int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
     double ms = 0;
-    value.GetDate(year, month, day, CTimeZone::GetDefault(), Automatic);
-    value.GetTime(hour, minute, second, ms, CTimeZone::GetDefault(), Automatic);
+    value.GetDate(year, month, day, CTimeZone::GetDefault(), CDateTime::AutomaticDst);
+    value.GetTime(hour, minute, second, ms, CTimeZone::GetDefault(), CDateTime::AutomaticDst);
     char text[32];
     std::snprintf(text, sizeof(text), "%04d-%02d-%02d %02d:%02d:%02d", year, month, day, hour, minute,
                   second);
@@ -30,7 +28,7 @@ std::string UtcText(const CDateTime& value)
 CDateTime At(int year, int month, int day, int hour = 0, int minute = 0, int second = 0)
 {
     return CDateTime::FromLocalDateTime(year, month, day, hour, minute, second, 0, CTimeZone::GetDefault(),
-                                        Automatic);
+                                        CDateTime::AutomaticDst);
 }
 
 struct CCase
@@ -125,7 +123,7 @@ TEST(Iso8601, ReferenceFillsWhatTheTextLeavesOut)
     // Without a reference a two-digit year has no century.
     CDateTime result;
     EXPECT_TRUE(pvc::ParseIso8601DateTime(result, u"19-10-15"_s, CDateTime(), false));
-    EXPECT_EQ(result.GetYear(CTimeZone::GetDefault(), Automatic), 19);
+    EXPECT_EQ(result.GetYear(CTimeZone::GetDefault(), CDateTime::AutomaticDst), 19);
     // Undoubling reads "----1015" as "--1015".
     EXPECT_TRUE(pvc::ParseIso8601DateTime(result, u"----1015"_s, reference, true));
     EXPECT_EQ(UtcText(result), "2024-10-15 12:34:56");

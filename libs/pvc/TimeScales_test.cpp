@@ -8,7 +8,7 @@ namespace
 {
 using pvc::CDateTime;
 
-CDateTime Utc(int year, int month, int day, double hours = 0)
+CDateTime UtcAt(int year, int month, int day, double hours = 0)
 {
     return CDateTime::FromLocalDate(year, month, day, hours / 24.0, pvc::CTimeZone::GetDefault(),
                                     CDateTime::StandardTime);
@@ -43,24 +43,24 @@ TEST(TimeScalesTest, DeltaTByYear)
 
 TEST(TimeScalesTest, DeltaTOfAnInstantUsesItsUtcYear)
 {
-    EXPECT_DOUBLE_EQ(pvc::GetDeltaT(Utc(2005, 12, 31, 23.9)), pvc::GetDeltaTForYear(2005));
-    EXPECT_DOUBLE_EQ(pvc::GetDeltaT(Utc(2006, 1, 1)), pvc::GetDeltaTForYear(2006));
+    EXPECT_DOUBLE_EQ(pvc::GetDeltaT(UtcAt(2005, 12, 31, 23.9)), pvc::GetDeltaTForYear(2005));
+    EXPECT_DOUBLE_EQ(pvc::GetDeltaT(UtcAt(2006, 1, 1)), pvc::GetDeltaTForYear(2006));
     // Uninitialised: year 0.
     EXPECT_DOUBLE_EQ(pvc::GetDeltaT(CDateTime()), pvc::GetDeltaTForYear(0));
 }
 
 TEST(TimeScalesTest, SiderealAngleAndCenturiesAtJ2000)
 {
-    const CDateTime j2000 = Utc(2000, 1, 1, 12);
+    const CDateTime j2000 = UtcAt(2000, 1, 1, 12);
     ASSERT_DOUBLE_EQ(j2000.GetValue(), 730486.5);
     EXPECT_NEAR(pvc::GetSiderealAngle(j2000), 280.46061837, 1e-9);
     EXPECT_NEAR(pvc::GetJulianCenturiesTT(j2000), 65.0 / 3.15576e9, 1e-15);
 
     // One day later the angle has moved on by the sidereal excess, reduced into [0, 360).
-    const double next = pvc::GetSiderealAngle(Utc(2000, 1, 2, 12));
+    const double next = pvc::GetSiderealAngle(UtcAt(2000, 1, 2, 12));
     EXPECT_NEAR(next, 280.46061837 + 0.98564736629, 1e-6);
     // 1987 April 10, 0h UT: 13h10m46.3668s.
-    EXPECT_NEAR(pvc::GetSiderealAngle(Utc(1987, 4, 10)), (13 + 10 / 60.0 + 46.3668 / 3600.0) * 15.0, 1e-5);
+    EXPECT_NEAR(pvc::GetSiderealAngle(UtcAt(1987, 4, 10)), (13 + 10 / 60.0 + 46.3668 / 3600.0) * 15.0, 1e-5);
 
     const double uninitialised = pvc::GetSiderealAngle(CDateTime());
     EXPECT_GE(uninitialised, 0.0);
@@ -74,7 +74,7 @@ TEST(TimeScalesTest, FromJulianEphemerisDaySubtractsDeltaT)
     EXPECT_TRUE(pvc::FromJulianEphemerisDay(std::nan("")).IsUninitialised());
 
     // There and back: the centuries of an instant give the instant again.
-    const CDateTime instant = Utc(2025, 7, 14, 3.25);
+    const CDateTime instant = UtcAt(2025, 7, 14, 3.25);
     const CDateTime back =
         pvc::FromJulianEphemerisDay(pvc::GetJulianCenturiesTT(instant) * 36525.0 + 2451545.0);
     EXPECT_NEAR((back.GetValue() - instant.GetValue()) * 86400.0, 0.0, 1e-3);

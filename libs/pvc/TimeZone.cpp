@@ -2,6 +2,7 @@
 
 #include "env/Numbers.h"
 #include "pvc/DateTime.h"
+#include "pvc/HalfMillisecond.h"
 #include "pvc/SystemTimeZone.h"
 
 #include <cmath>
@@ -13,7 +14,7 @@ namespace pvc
 {
 namespace
 {
-constexpr double HalfMillisecond = 5.787037037037037e-9;
+using detail::HalfMillisecond;
 
 QString NameText(const WCHAR (&name)[32])
 {

@@ -23,8 +23,6 @@ using pvc::CTimeZone;
 
 namespace
 {
-constexpr int Automatic = CDateTime::AutomaticDst;
-
 void SetName(WCHAR (&target)[32], const char16_t* name)
 {
     std::memset(target, 0, sizeof(target));
@@ -432,8 +430,8 @@ TEST(SystemTimeZone, ConversionsMatchTheTzDatabase)
             const CDateTime utc(LocalDays(*a));
             int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
             double ms = 0;
-            utc.GetDate(year, month, day, zone, Automatic);
-            utc.GetTime(hour, minute, second, ms, zone, Automatic);
+            utc.GetDate(year, month, day, zone, CDateTime::AutomaticDst);
+            utc.GetTime(hour, minute, second, ms, zone, CDateTime::AutomaticDst);
             EXPECT_EQ(year, b->year);
             EXPECT_EQ(month, b->month);
             EXPECT_EQ(day, b->day);
@@ -452,8 +450,8 @@ TEST(SystemTimeZone, ConversionsMatchTheTzDatabase)
             // One local day on from the start, and the local time read straight back.
             const CDateTime stepped = CDateTime(LocalDays(*a)).AddLocalDay(zone);
             EXPECT_NEAR(stepped.GetValue(), expectedUtc, 1.2e-8);
-            EXPECT_NEAR(CDateTime::FromLocalResolved(LocalDays(*b), zone, Automatic).GetValue(), expectedUtc,
-                        1e-9);
+            EXPECT_NEAR(CDateTime::FromLocalResolved(LocalDays(*b), zone, CDateTime::AutomaticDst).GetValue(),
+                        expectedUtc, 1e-9);
             ++localRows;
         }
     }

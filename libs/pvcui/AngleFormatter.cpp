@@ -5,6 +5,7 @@
 #include "pmx/NumberText.h"
 #include "pvcui/DirectionText.h"
 #include "pvcui/TextReader.h"
+#include "pvcui/UiText.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -15,10 +16,7 @@ namespace pvcui
 {
 namespace
 {
-QString Tr(const char16_t* text)
-{
-    return QString::fromUtf16(text);
-}
+using detail::Tr;
 
 // Degrees beyond this many seconds of arc do not fit an int.
 constexpr double MaxPartSeconds = 3600.0 * 2147483648.0;

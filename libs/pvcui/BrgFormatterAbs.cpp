@@ -5,6 +5,7 @@
 #include "pmx/NumberText.h"
 #include "pvcui/DirectionText.h"
 #include "pvcui/TextReader.h"
+#include "pvcui/UiText.h"
 
 using namespace Qt::StringLiterals;
 
@@ -12,10 +13,7 @@ namespace pvcui
 {
 namespace
 {
-QString Tr(const char16_t* text)
-{
-    return QString::fromUtf16(text);
-}
+using detail::Tr;
 } // namespace
 
 pvc::CBrg CBrgFormatterAbs::Parse(const QString& text, int& reference) const

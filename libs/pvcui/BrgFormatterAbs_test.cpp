@@ -15,7 +15,7 @@ using pvcui::CBrgFormatterAbs;
 
 namespace
 {
-CBrg Degrees(double degrees)
+CBrg BrgDegrees(double degrees)
 {
     return CBrg(degrees, CAngle::Degrees);
 }
@@ -48,9 +48,10 @@ TEST_F(BrgFormatterTest, RoundsToTheStepNeverToAFullCircle)
         {minutes, 359.999, 0, u"000\u00B0 00' T"}, {seconds, 123.4567, 3, u"123\u00B0 27' 24\""},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(pvcui::FormatBrg(Degrees(c.degrees), c.reference, c.formatter), QString::fromUtf16(c.text))
+        EXPECT_EQ(pvcui::FormatBrg(BrgDegrees(c.degrees), c.reference, c.formatter),
+                  QString::fromUtf16(c.text))
             << c.degrees;
-    EXPECT_EQ(pvcui::FormatBrg(Degrees(pvc::InvalidValue), 0, degrees), u"-1.#IND\u00B0 T");
+    EXPECT_EQ(pvcui::FormatBrg(BrgDegrees(pvc::InvalidValue), 0, degrees), u"-1.#IND\u00B0 T");
 }
 
 TEST_F(BrgFormatterTest, NamesAndStepsFollowTheResolution)
@@ -64,7 +65,7 @@ TEST_F(BrgFormatterTest, NamesAndStepsFollowTheResolution)
     EXPECT_EQ(CBrgFmtAbsMinutes(0, -3).GetResolution(), 1);
     EXPECT_EQ(CBrgFmtAbsDegs(2, 1).GetReference(), 2);
     // A step wider than a circle (its seconds beyond an int) rounds every bearing to north.
-    EXPECT_EQ(pvcui::FormatBrg(Degrees(200), 3, CBrgFmtAbsDegs(0, 1000000)), u"000\u00B0");
+    EXPECT_EQ(pvcui::FormatBrg(BrgDegrees(200), 3, CBrgFmtAbsDegs(0, 1000000)), u"000\u00B0");
 }
 
 TEST_F(BrgFormatterTest, PartLayoutsAndPartsRoundTrip)
@@ -92,14 +93,14 @@ TEST_F(BrgFormatterTest, PartLayoutsAndPartsRoundTrip)
 
     // Whole degrees leave minutes and seconds unset.
     CBrgFormatterAbs::CParts parts;
-    CBrgFmtAbsDegs(0, 1).ToParts(parts, Degrees(359.7), 1);
+    CBrgFmtAbsDegs(0, 1).ToParts(parts, BrgDegrees(359.7), 1);
     EXPECT_EQ(parts.Get(148), 0);
     EXPECT_FALSE(parts.IsSet(149));
     EXPECT_FALSE(parts.IsSet(150));
     EXPECT_EQ(parts.Get(153), 1);
 
     const CBrgFmtAbsSeconds formatter(0, 1);
-    formatter.ToParts(parts, Degrees(123.4567), 0);
+    formatter.ToParts(parts, BrgDegrees(123.4567), 0);
     EXPECT_EQ(parts.Get(148), 123);
     EXPECT_EQ(parts.Get(149), 27);
     EXPECT_EQ(parts.Get(150), 24);
@@ -117,11 +118,11 @@ TEST_F(BrgFormatterTest, PartLayoutsAndPartsRoundTrip)
     EXPECT_EQ(reference, 3);
 
     CBrgFormatterAbs::CParts empty;
-    back = Degrees(5);
+    back = BrgDegrees(5);
     EXPECT_FALSE(formatter.FromParts(back, reference, empty));
     EXPECT_DOUBLE_EQ(back.GetValue(CAngle::Degrees), 5);
     CBrgFormatterAbs::CParts nan;
-    formatter.ToParts(nan, Degrees(pvc::InvalidValue), 3);
+    formatter.ToParts(nan, BrgDegrees(pvc::InvalidValue), 3);
     EXPECT_FALSE(nan.IsSet(148));
 }
 

@@ -7,6 +7,7 @@
 #include "pvcui/Clock.h"
 #include "pvcui/PictureScan.h"
 #include "pvcui/TextReader.h"
+#include "pvcui/UiText.h"
 
 using namespace Qt::StringLiterals;
 
@@ -29,10 +30,7 @@ QString LocaleTextOr(LCID locale, LCTYPE item, const QString& fallback)
     return text.isEmpty() ? fallback : text;
 }
 
-QString Tr(const char16_t* text)
-{
-    return QString::fromUtf16(text);
-}
+using detail::Tr;
 
 QString TranslatedUninitialised()
 {

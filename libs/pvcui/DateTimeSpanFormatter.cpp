@@ -6,6 +6,7 @@
 #include "pmx/NumberText.h"
 #include "pvcui/PictureScan.h"
 #include "pvcui/TextReader.h"
+#include "pvcui/UiText.h"
 
 #include <algorithm>
 #include <climits>
@@ -31,10 +32,7 @@ const CDayWords& DayWords()
     return words;
 }
 
-QString Tr(const char16_t* text)
-{
-    return QString::fromUtf16(text);
-}
+using detail::Tr;
 
 bool HasDays(int layout)
 {

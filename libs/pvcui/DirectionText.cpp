@@ -2,6 +2,7 @@
 
 #include "env/ContextScope.h"
 #include "pvc/Brg.h"
+#include "pvcui/UiText.h"
 
 #include <QStringList>
 
@@ -12,10 +13,7 @@ namespace pvcui::detail
 {
 namespace
 {
-QString Tr(const char16_t* text)
-{
-    return QString::fromUtf16(text);
-}
+using detail::Tr;
 
 // Many digits are read at once, so that a field too large is reported as such rather than split.
 constexpr int MaxFieldDigits = 9;

@@ -24,7 +24,7 @@ CGeoPoint LatLon(double lat, double lon)
 const pvcui::CLatLonFmtGeodeticDMM Ports(u'\'');
 const pvcui::CLatLonFmtGeodeticDMM_MM Streams(u'.', u'\'', false);
 const pvcui::CLatLonFmtGeodeticDDDMM_M Toolbar(u'.', u'\'', false);
-const pvcui::CLatLonFmtGeodeticDMMSS_SS Seconds(u'.', u'\'', u'"', false);
+const pvcui::CLatLonFmtGeodeticDMMSS_SS SecondsFormat(u'.', u'\'', u'"', false);
 
 QString Name(const CLatLonFormatter& f)
 {
@@ -43,8 +43,8 @@ TEST(LatLonFormatter, FormatsAndNames)
         {Ports, 52.5, 4.25, u"52°30'N 4°15'E"},
         {Streams, 52.5, 4.25, u"52°30.00'N 4°15.00'E"},
         {Toolbar, 52.5, 4.25, u"52°30.0'N 004°15.0'E"},
-        {Seconds, 52.5, 4.25, u"52°30'00.00\"N 4°15'00.00\"E"},
-        {Seconds, -(33 + 51 / 60.0 + 35.9 / 3600), 151 + 12 / 60.0 + 40.25 / 3600,
+        {SecondsFormat, 52.5, 4.25, u"52°30'00.00\"N 4°15'00.00\"E"},
+        {SecondsFormat, -(33 + 51 / 60.0 + 35.9 / 3600), 151 + 12 / 60.0 + 40.25 / 3600,
          u"33°51'35.90\"S 151°12'40.25\"E"},
         {Toolbar, 5.05, -1.5, u"05°03.0'N 001°30.0'W"},
         {Ports, -33.99999, 0, u"34°00'S 0°00'E"},
@@ -54,7 +54,7 @@ TEST(LatLonFormatter, FormatsAndNames)
         {Ports, 0, -180, u"0°00'N 180°00'W"},
         {Toolbar, 0, 180, u"00°00.0'N 180°00.0'W"},
         {Streams, 0, 179.99999, u"0°00.00'N 180°00.00'W"}, // rounds up to 180
-        {Seconds, -90, -180, u"90°00'00.00\"S 180°00'00.00\"W"},
+        {SecondsFormat, -90, -180, u"90°00'00.00\"S 180°00'00.00\"W"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(pvcui::FormatLatLon(LatLon(c.lat, c.lon), c.formatter, true, true),
@@ -63,7 +63,7 @@ TEST(LatLonFormatter, FormatsAndNames)
     EXPECT_EQ(Name(Ports), u"D°MM'"_s);
     EXPECT_EQ(Name(Streams), u"D°MM.MM'"_s);
     EXPECT_EQ(Name(Toolbar), u"DDD°MM.M'"_s);
-    EXPECT_EQ(Name(Seconds), u"D°MM'SS.SS\""_s);
+    EXPECT_EQ(Name(SecondsFormat), u"D°MM'SS.SS\""_s);
 }
 
 TEST(LatLonFormatter, OneCoordinateOrNone)
@@ -113,7 +113,8 @@ TEST(LatLonFormatter, PartLayoutsHaveABlankAfterEachMark)
     EXPECT_EQ(Layout(Ports), u"[165]° [170]' [181] [182]° [187]' [198]"_s);
     EXPECT_EQ(Layout(Toolbar), u"[166]° [170].[171]' [181] [183]° [187].[188]' [198]"_s);
     EXPECT_EQ(Layout(Streams), u"[165]° [170].[173]' [181] [182]° [187].[190]' [198]"_s);
-    EXPECT_EQ(Layout(Seconds), u"[165]° [170]' [177].[179]\" [181] [182]° [187]' [194].[196]\" [198]"_s);
+    EXPECT_EQ(Layout(SecondsFormat),
+              u"[165]° [170]' [177].[179]\" [181] [182]° [187]' [194].[196]\" [198]"_s);
     EXPECT_EQ(Layout(pvcui::CLatLonFmtGeodeticDMM_MM(u'.', u'\'', true)),
               u"[165]° [170]'.[173] [181] [182]° [187]'.[190] [198]"_s);
 }
@@ -124,7 +125,7 @@ TEST(LatLonFormatter, PartsAndBack)
     {
         const CLatLonFormatter& formatter;
         double unitsPerDegree;
-    } const formats[] = {{Ports, 60}, {Toolbar, 600}, {Streams, 6000}, {Seconds, 360000}};
+    } const formats[] = {{Ports, 60}, {Toolbar, 600}, {Streams, 6000}, {SecondsFormat, 360000}};
     const CGeoPoint points[] = {LatLon(52.123456, 4.987654), LatLon(-33.8599, 151.2111),
                                 LatLon(0.00049, -0.00049), LatLon(-89.99999, 179.99),
                                 LatLon(45, -179.999999)};
@@ -147,7 +148,7 @@ TEST(LatLonFormatter, PartsAndBack)
 
     // The parts of one format, and no others.
     CLatLonFormatter::CParts parts;
-    Seconds.ToParts(parts, LatLon(-(12 + 34 / 60.0 + 56.78 / 3600), 123 + 4 / 60.0 + 5.06 / 3600));
+    SecondsFormat.ToParts(parts, LatLon(-(12 + 34 / 60.0 + 56.78 / 3600), 123 + 4 / 60.0 + 5.06 / 3600));
     const std::pair<int, int> expected[] = {{165, 12},  {170, 34}, {177, 56}, {179, 78}, {181, 1},
                                             {182, 123}, {187, 4},  {194, 5},  {196, 6},  {198, 0}};
     for (const auto& [type, value] : expected)

@@ -7,6 +7,7 @@
 #include "pvcui/DistanceFormatter.h"
 #include "pvcui/SpeedFormatter.h"
 #include "pvcui/TextReader.h"
+#include "pvcui/UiText.h"
 
 #include <QStringList>
 
@@ -19,10 +20,7 @@ namespace pvcui
 {
 namespace
 {
-QString Tr(const char16_t* text)
-{
-    return QString::fromUtf16(text);
-}
+using detail::Tr;
 
 // A direction rounded to a step of units (minutes or tenths of a degree): a whole count in [0, perCircle),
 // a full circle (or, with a step that does not divide the circle, beyond it) coming round again; -1 for a

@@ -52,7 +52,7 @@ TEST(PackedDib, ColourTableFollowsDepthUnlessUsedColoursAreGiven)
                           // the table size takes the low 16 bits of the field only
                           SCase{8, 0x10005, 0x10005, 20}})
     {
-        SCOPED_TRACE(testing::Message() << c.bits << " bits, " << c.used << " used");
+        SCOPED_TRACE(::testing::Message() << c.bits << " bits, " << c.used << " used");
         BITMAPINFOHEADER header;
         header.biBitCount = WORD(c.bits);
         header.biClrUsed = c.used;
@@ -72,7 +72,7 @@ TEST(PackedDib, RowsArePaddedToWholeWords)
     for (const SCase c : {SCase{1, 32, 4}, SCase{1, 33, 8}, SCase{4, 5, 4}, SCase{8, 5, 8}, SCase{16, 3, 8},
                           SCase{24, 5, 16}, SCase{32, 5, 20}, SCase{24, 0, 0}})
     {
-        SCOPED_TRACE(testing::Message() << c.bits << " bits x " << c.width);
+        SCOPED_TRACE(::testing::Message() << c.bits << " bits x " << c.width);
         EXPECT_EQ(DibStride(c.bits, c.width), c.stride);
     }
 }

@@ -14,7 +14,7 @@ using namespace winx;
 
 namespace
 {
-QString RunTool(const QString& program, const QStringList& arguments)
+QString ToolOutput(const QString& program, const QStringList& arguments)
 {
     QProcess process;
     process.start(program, arguments);
@@ -188,7 +188,7 @@ TEST(SystemVersion, ThisSystemIsDescribedFromOsReleaseKernelAndQt)
     EXPECT_TRUE(system.IsInternetExplorerSufficient());
     EXPECT_TRUE(system.GetWindowsName().isEmpty());
     EXPECT_EQ(system.GetInternetExplorerVersion(), QString::fromLatin1(qVersion()));
-    const QString release = RunTool(u"uname"_s, {u"-r"_s});
+    const QString release = ToolOutput(u"uname"_s, {u"-r"_s});
     ASSERT_FALSE(release.isEmpty());
     EXPECT_TRUE(system.GetDescription().endsWith(u" Version "_s + release + u"  Qt "_s +
                                                  QString::fromLatin1(qVersion())))
@@ -235,9 +235,10 @@ TEST(SystemInfo, DescriptionNamesArchitectureProcessorsAndPage)
 
     const CSystemInfo here;
     // The machine's online processors, not the ones this process may run on (nproc under taskset).
-    EXPECT_EQ(QString::number(here.GetNumberOfProcessors()), RunTool(u"getconf"_s, {u"_NPROCESSORS_ONLN"_s}));
-    EXPECT_EQ(QString::number(here.GetPageSize()), RunTool(u"getconf"_s, {u"PAGESIZE"_s}));
-    if (RunTool(u"uname"_s, {u"-m"_s}) == u"x86_64"_s && sizeof(void*) == 8)
+    EXPECT_EQ(QString::number(here.GetNumberOfProcessors()),
+              ToolOutput(u"getconf"_s, {u"_NPROCESSORS_ONLN"_s}));
+    EXPECT_EQ(QString::number(here.GetPageSize()), ToolOutput(u"getconf"_s, {u"PAGESIZE"_s}));
+    if (ToolOutput(u"uname"_s, {u"-m"_s}) == u"x86_64"_s && sizeof(void*) == 8)
     {
         EXPECT_EQ(here.GetProcessorArchitecture(), CSystemInfo::kArchitectureAMD64);
         EXPECT_FALSE(here.IsWow64());

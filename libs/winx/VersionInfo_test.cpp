@@ -25,10 +25,10 @@ QString PeFixture(const QString& name)
     return zvtest::SourceFile(u"libs/winx/testdata/pe/"_s + name);
 }
 
-constexpr SVersionText kStrings[] = {{u"FileDescription", u"Englisch"}, {u"SpecialBuild", u""}};
+constexpr SVersionText kTexts[] = {{u"FileDescription", u"Englisch"}, {u"SpecialBuild", u""}};
 constexpr DWORD kTwoTranslations[] = {0x04E40409, 0x04E40407};
-constexpr SVersionFields kFields{{1, 2, 3, 4}, {5, 6, 7, 8}, 0, 2, u"040904E4", kStrings, kTwoTranslations};
-constexpr auto kBlock = BuildVersionBlock<VersionBlockSize(kFields)>(kFields);
+constexpr SVersionFields kSample{{1, 2, 3, 4}, {5, 6, 7, 8}, 0, 2, u"040904E4", kTexts, kTwoTranslations};
+constexpr auto kBlock = BuildVersionBlock<VersionBlockSize(kSample)>(kSample);
 
 pmx::CFixedLocaleProvider WithLanguage(const QString& id)
 {

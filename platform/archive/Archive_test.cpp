@@ -25,12 +25,12 @@ QByteArray Hex(const char* hex)
     return QByteArray::fromHex(hex);
 }
 
-std::string HexOf(const QByteArray& bytes)
+std::string HexString(const QByteArray& bytes)
 {
     return bytes.toHex().toStdString();
 }
 
-QByteArray Store(const std::function<void(CArchive&)>& write)
+QByteArray StoredBytes(const std::function<void(CArchive&)>& write)
 {
     QByteArray bytes;
     CArchive ar(bytes, CArchive::store);
@@ -67,14 +67,14 @@ TEST(ArchiveValues, EveryWidthIsLittleEndianAndUnpadded)
                                     "00000000000002c0" // double -2.25
                                     "ac20"             // char16_t
                                     "ff");             // signed char -1
-    const QByteArray stored = Store(
+    const QByteArray stored = StoredBytes(
         [](CArchive& ar)
         {
             ar << BYTE(0x12) << WORD(0x3456) << std::int16_t(-2) << std::int32_t(-3) << DWORD(0x89ABCDEF)
                << std::int64_t(-5) << std::uint64_t(0x0102030405060708) << true << false << 1.5f << -2.25
                << u'\u20AC' << static_cast<signed char>(-1);
         });
-    EXPECT_EQ(HexOf(stored), HexOf(expected));
+    EXPECT_EQ(HexString(stored), HexString(expected));
 
     QByteArray bytes = expected;
     CArchive ar(bytes, CArchive::load);
@@ -108,7 +108,7 @@ TEST(ArchiveValues, EveryWidthIsLittleEndianAndUnpadded)
 
 TEST(ArchiveValues, BoolsReadAnyNonZeroAsTrue)
 {
-    EXPECT_EQ(HexOf(Store(
+    EXPECT_EQ(HexString(StoredBytes(
                   [](CArchive& ar)
                   {
                       ar.WriteBool32(true);
@@ -130,8 +130,9 @@ TEST(ArchiveValues, BoolsReadAnyNonZeroAsTrue)
 TEST(ArchiveValues, NaNAndInfinityKeepTheirBits)
 {
     const double nan = std::bit_cast<double>(std::uint64_t(0x7FF8000000000123));
-    QByteArray bytes = Store([&](CArchive& ar) { ar << nan << -std::numeric_limits<double>::infinity(); });
-    EXPECT_EQ(HexOf(bytes), "230100000000f87f000000000000f0ff");
+    QByteArray bytes =
+        StoredBytes([&](CArchive& ar) { ar << nan << -std::numeric_limits<double>::infinity(); });
+    EXPECT_EQ(HexString(bytes), "230100000000f87f000000000000f0ff");
     CArchive ar(bytes, CArchive::load);
     double a = 0, b = 0;
     ar >> a >> b;
@@ -281,14 +282,14 @@ TEST(ArchiveTexts, LengthPrefixEscalatesAtEachBoundary)
         QString text(c.units, QChar(u'a'));
         if (c.units > 0)
             text[c.units - 1] = QChar(u'\u0142');
-        const QByteArray stored = Store([&](CArchive& ar) { ar << text; });
+        const QByteArray stored = StoredBytes([&](CArchive& ar) { ar << text; });
         const QByteArray prefix = QByteArray::fromHex(QByteArray(c.prefix).replace(' ', ""));
         ASSERT_EQ(stored.size(), prefix.size() + 2 * c.units);
-        EXPECT_EQ(HexOf(stored.left(prefix.size())), HexOf(prefix));
+        EXPECT_EQ(HexString(stored.left(prefix.size())), HexString(prefix));
         if (c.units > 1)
         {
-            EXPECT_EQ(HexOf(stored.mid(prefix.size(), 2)), "6100");
-            EXPECT_EQ(HexOf(stored.right(2)), "4201");
+            EXPECT_EQ(HexString(stored.mid(prefix.size(), 2)), "6100");
+            EXPECT_EQ(HexString(stored.right(2)), "4201");
         }
 
         QByteArray bytes = stored;
@@ -302,10 +303,10 @@ TEST(ArchiveTexts, LengthPrefixEscalatesAtEachBoundary)
 TEST(ArchiveTexts, SurrogatePairsCountAsTwoUnits)
 {
     const QString text = QString::fromUtf8("x\xF0\x9F\x98\x80");
-    EXPECT_EQ(HexOf(Store([&](CArchive& ar) { ar << text; })), "fffeff03"
-                                                               "7800"
-                                                               "3dd8"
-                                                               "00de");
+    EXPECT_EQ(HexString(StoredBytes([&](CArchive& ar) { ar << text; })), "fffeff03"
+                                                                         "7800"
+                                                                         "3dd8"
+                                                                         "00de");
 }
 
 struct ReadCase
@@ -366,9 +367,9 @@ TEST(ArchiveTexts, ShortOrAbsurdLengthsFailAtTheEndOfTheData)
 
 TEST(ArchiveCounts, SixteenBitCountsEscalate)
 {
-    EXPECT_EQ(HexOf(Store([](CArchive& ar) { ar.WriteCount(0xFFFE); })), "feff");
-    EXPECT_EQ(HexOf(Store([](CArchive& ar) { ar.WriteCount(0xFFFF); })), "ffffffff0000");
-    EXPECT_EQ(HexOf(Store([](CArchive& ar) { ar.WriteCount(0x12345678); })), "ffff78563412");
+    EXPECT_EQ(HexString(StoredBytes([](CArchive& ar) { ar.WriteCount(0xFFFE); })), "feff");
+    EXPECT_EQ(HexString(StoredBytes([](CArchive& ar) { ar.WriteCount(0xFFFF); })), "ffffffff0000");
+    EXPECT_EQ(HexString(StoredBytes([](CArchive& ar) { ar.WriteCount(0x12345678); })), "ffff78563412");
 
     QByteArray bytes = Hex("feff"
                            "ffffffff0000"
@@ -513,7 +514,7 @@ TEST(ArchiveDevice, AnArchiveLeftWithoutCloseStillWritesItsBuffer)
         CArchive ar(bytes, CArchive::store);
         ar << DWORD(0x01020304);
     }
-    EXPECT_EQ(HexOf(bytes), "04030201");
+    EXPECT_EQ(HexString(bytes), "04030201");
 
     // Not while an exception unwinds: a failed store leaves what was flushed before, no more.
     QByteArray partial;

@@ -16,7 +16,7 @@ using namespace Qt::StringLiterals;
 
 namespace
 {
-constexpr GUID kClass = MakeGuid("{25b0988e-fa62-11d7-8b4e-00b0d0f70bcb}");
+constexpr GUID kReportingClass = MakeGuid("{25b0988e-fa62-11d7-8b4e-00b0d0f70bcb}");
 constexpr IID kFirst = MakeGuid("{25b09880-fa62-11d7-8b4e-00b0d0f70bcb}");
 constexpr IID kNewest = MakeGuid("{25b09894-fa62-11d7-8b4e-00b0d0f70bcb}");
 
@@ -47,8 +47,9 @@ protected:
 
 TEST_F(ErrorInfo, ReportedErrorReachesTheClientOnce)
 {
-    EXPECT_EQ(ReportError(kClass, u"Unable to load port 0001 : Missing data."_s, kFirst, E_INVALIDARG),
-              E_INVALIDARG);
+    EXPECT_EQ(
+        ReportError(kReportingClass, u"Unable to load port 0001 : Missing data."_s, kFirst, E_INVALIDARG),
+        E_INVALIDARG);
     CSupport object;
     const CComError e = ErrorFrom(E_INVALIDARG, &object, kFirst);
     EXPECT_EQ(e.Error(), E_INVALIDARG);
@@ -64,7 +65,7 @@ TEST_F(ErrorInfo, ReportedErrorReachesTheClientOnce)
 
 TEST_F(ErrorInfo, ClientTakesItOnlyForInterfacesTheObjectSupports)
 {
-    ReportError(kClass, u"text"_s, kFirst, E_INVALIDARG);
+    ReportError(kReportingClass, u"text"_s, kFirst, E_INVALIDARG);
     CSupport object;
     const CComError e = ErrorFrom(E_INVALIDARG, &object, kNewest);
     EXPECT_TRUE(e.Description().isEmpty());
@@ -75,13 +76,13 @@ TEST_F(ErrorInfo, ClientTakesItOnlyForInterfacesTheObjectSupports)
 
 TEST_F(ErrorInfo, EachThreadHasItsOwn)
 {
-    ReportError(kClass, u"here"_s, kFirst, E_FAIL);
+    ReportError(kReportingClass, u"here"_s, kFirst, E_FAIL);
     std::thread(
         []
         {
             IErrorInfo* info = nullptr;
             EXPECT_EQ(GetErrorInfo(0, &info), S_FALSE);
-            ReportError(kClass, u"there"_s, kFirst, E_FAIL); // released when the thread ends
+            ReportError(kReportingClass, u"there"_s, kFirst, E_FAIL); // released when the thread ends
         })
         .join();
     EXPECT_EQ(TakeErrorInfo(E_FAIL).Description(), u"here"_s);

@@ -17,7 +17,7 @@ using namespace reg;
 
 namespace
 {
-QByteArray Utf16z(QStringView text)
+QByteArray Utf16zValue(QStringView text)
 {
     QByteArray bytes;
     for (QChar c : text)
@@ -78,7 +78,7 @@ TEST_F(Registry, CreateOpenAndQueryWithWindowsBufferRules)
               ERROR_SUCCESS);
     EXPECT_EQ(disposition, REG_CREATED_NEW_KEY);
 
-    const QByteArray one = Utf16z(u"1");
+    const QByteArray one = Utf16zValue(u"1");
     ASSERT_EQ(RegSetValueEx(key, u"Height Units"_s, REG_SZ, Data(one), 4), ERROR_SUCCESS);
 
     DWORD type = 0;
@@ -354,8 +354,8 @@ TEST_F(Registry, TypedValuesStoreTheWindowsLayouts)
         QByteArray data;
     };
     const SCase cases[] = {
-        {u"Text"_s, REG_SZ, Utf16z(u"Ümlaut \"q\"")},
-        {u"Path"_s, REG_EXPAND_SZ, Utf16z(u"%HOME%\\x")},
+        {u"Text"_s, REG_SZ, Utf16zValue(u"Ümlaut \"q\"")},
+        {u"Path"_s, REG_EXPAND_SZ, Utf16zValue(u"%HOME%\\x")},
         {u"Number"_s, REG_DWORD, QByteArray("\x78\x56\x34\x12", 4)},
         {u"Blob"_s, REG_BINARY, QByteArray("\x00\x01\xff", 3)},
         {u"Big"_s, REG_QWORD, QByteArray("\x01\x00\x00\x00\x00\x00\x00\x02", 8)},

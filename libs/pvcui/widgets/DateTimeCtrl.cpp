@@ -6,6 +6,7 @@
 #include "mfcx/widgets/Interaction.h"
 #include "mfcx/widgets/Message.h"
 #include "pvcui/Clock.h"
+#include "pvcui/widgets/CtrlText.h"
 #include "win/FrameworkException.h"
 #include "winx/SystemVersion.h"
 
@@ -24,10 +25,7 @@ using P = CDateTimeFormatter::PartType;
 constexpr int kLeapYear = 1980;
 constexpr int kGregorianYear = 1753;
 
-QString Tr(const char16_t* text)
-{
-    return QString::fromUtf16(env::TranslateText(text, __FILE__, __LINE__));
-}
+using ctrltext::Tr;
 
 const char16_t* U16(const QString& text)
 {

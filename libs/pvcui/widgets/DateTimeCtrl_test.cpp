@@ -20,7 +20,6 @@ namespace
 using pvc::CDateTime;
 using pvcui::CDateTimeCtrl;
 using P = pvcui::CDateTimeFormatter::PartType;
-constexpr int Unset = mfcx::CMultiWordEdit::Unset;
 
 CDateTime Utc(int year, int month, int day, int hour, int minute, int second = 0)
 {
@@ -174,7 +173,7 @@ TEST_F(DateTimeCtrl, CalendarDayFillsAnEmptyMonthAndYear)
 {
     Place(1, 0);
     control.SetValue(CDateTime());
-    control.SetPart(P::DayPart, Unset);
+    control.SetPart(P::DayPart, mfcx::CMultiWordEdit::Unset);
     QCoreApplication::processEvents();
     winx::SendMessage(&control, CDateTimeCtrl::kNextMonthMessage, 0); // calendar at 2000-01 → 2000-02
     control.SetValue(CDateTime());
@@ -265,7 +264,7 @@ TEST(DateTimeTokens, ReadTheirWordsAndRefuseAbsurdNumbers)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.text);
-        int value = Unset;
+        int value = mfcx::CMultiWordEdit::Unset;
         const QString error = c.token->Parse(QString::fromLatin1(c.text), value);
         if (c.value < 0)
         {

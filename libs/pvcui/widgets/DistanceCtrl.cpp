@@ -3,6 +3,7 @@
 #include "env/ContextScope.h"
 #include "mfcx/widgets/CommandManager.h"
 #include "mfcx/widgets/Message.h"
+#include "pvcui/widgets/CtrlText.h"
 #include "win/FrameworkException.h"
 
 #include <QMenu>
@@ -19,10 +20,7 @@ using Part = CDistanceFormatter::PartType;
 
 constexpr int kNoPosition = int(0x80000000);
 
-QString Tr(const char16_t* text)
-{
-    return QString::fromUtf16(env::TranslateText(text, __FILE__, __LINE__));
-}
+using ctrltext::Tr;
 
 // The largest number the number word takes at d decimals.
 double MaximumForDecimals(int decimals)

@@ -6,6 +6,7 @@
 #include "mfcx/widgets/Interaction.h"
 #include "mfcx/widgets/Message.h"
 #include "pmx/Terms.h"
+#include "pvcui/widgets/CtrlText.h"
 #include "win/FrameworkException.h"
 #include "winx/SystemVersion.h"
 
@@ -25,10 +26,7 @@ using mfcx::CMultiWordEditToken_WordList;
 using Table = pvc::CCharacterSubstitutionTable;
 using CParts = CLatLonFormatter::CParts;
 
-QString Tr(const char16_t* text)
-{
-    return QString::fromUtf16(env::TranslateText(text, __FILE__, __LINE__));
-}
+using ctrltext::Tr;
 
 // The 25 letters of the grid squares: A to Z without I.
 int GridLetterIndex(QChar c)

@@ -18,7 +18,7 @@ namespace
 {
 using pvcui::CLatLonCtrl;
 using pvcui::CLatLonFormatterDB;
-using P = pvcui::CLatLonFormatter::PartType;
+using LatLonPart = pvcui::CLatLonFormatter::PartType;
 constexpr int Unset = mfcx::CMultiWordEdit::Unset;
 
 pvc::CGeoPoint Point(double latitude, double longitude)
@@ -160,12 +160,12 @@ TEST_F(LatLonCtrl, SetValueShowsThePointAndReadsItBackUntilEdited)
     EXPECT_TRUE(control->GetValue() == point);
     EXPECT_EQ(label.text(), QStringLiteral("World Geodetic System 1984 (WGS84)"));
 
-    control->SetPart(P::LatMinutes, 30);
+    control->SetPart(LatLonPart::LatMinutes, 30);
     const pvc::CGeoPoint edited = control->GetValue();
     EXPECT_NEAR(edited.GetLatitude(pvc::CGeoPoint::Geodetic, pvc::CAngle::Degrees), -(33 + 30.05 / 60), 1e-9);
 
     control->SetValue(pvc::CGeoPoint());
-    EXPECT_EQ(control->GetPart(P::LatDegrees), Unset);
+    EXPECT_EQ(control->GetPart(LatLonPart::LatDegrees), Unset);
     EXPECT_FALSE(control->IsValueValid());
     EXPECT_FALSE(control->GetValue().IsValid());
 }
@@ -181,15 +181,15 @@ TEST_F(LatLonCtrl, SpinStepsAcrossTheEquatorAndTheAntimeridian)
         int degrees, hemisphere, delta;
         int expectDegrees, expectHemisphere, beeps;
     } cases[] = {
-        {P::LatDegrees, P::LatHemisphere, 0, 0, -1, 0, 1, 0},     // 0° N → 0° S
-        {P::LatDegrees, P::LatHemisphere, 0, 1, -1, 1, 1, 0},     // 0° S → 1° S
-        {P::LatDegrees, P::LatHemisphere, 5, 1, 1, 4, 1, 0},      // up is north
-        {P::LatDegrees, P::LatHemisphere, 90, 0, 1, 90, 0, 1},    // the pole beeps
-        {P::LonDegrees, P::LonHemisphere, 180, 0, 1, 179, 1, 0},  // 180° E → 179° W
-        {P::LonDegrees, P::LonHemisphere, 0, 0, -1, 0, 1, 0},     // 0° E → 0° W
-        {P::LonDegrees, P::LonHemisphere, 179, 0, 1, 180, 0, 0},
-        {P::LatMinutes, P::LatHemisphere, 59, 0, 1, 0, 0, 0},     // wraps, degrees kept
-        {P::LatMinutes, P::LatHemisphere, 30, 1, 1, 29, 1, 0},    // south: towards the equator
+        {LatLonPart::LatDegrees, LatLonPart::LatHemisphere, 0, 0, -1, 0, 1, 0},    // 0° N → 0° S
+        {LatLonPart::LatDegrees, LatLonPart::LatHemisphere, 0, 1, -1, 1, 1, 0},    // 0° S → 1° S
+        {LatLonPart::LatDegrees, LatLonPart::LatHemisphere, 5, 1, 1, 4, 1, 0},     // up is north
+        {LatLonPart::LatDegrees, LatLonPart::LatHemisphere, 90, 0, 1, 90, 0, 1},   // the pole beeps
+        {LatLonPart::LonDegrees, LatLonPart::LonHemisphere, 180, 0, 1, 179, 1, 0}, // 180° E → 179° W
+        {LatLonPart::LonDegrees, LatLonPart::LonHemisphere, 0, 0, -1, 0, 1, 0},    // 0° E → 0° W
+        {LatLonPart::LonDegrees, LatLonPart::LonHemisphere, 179, 0, 1, 180, 0, 0},
+        {LatLonPart::LatMinutes, LatLonPart::LatHemisphere, 59, 0, 1, 0, 0, 0},  // wraps, degrees kept
+        {LatLonPart::LatMinutes, LatLonPart::LatHemisphere, 30, 1, 1, 29, 1, 0}, // south: towards the equator
     };
     for (const auto& c : cases)
     {
@@ -197,16 +197,16 @@ TEST_F(LatLonCtrl, SpinStepsAcrossTheEquatorAndTheAntimeridian)
         control->SetValue(Point(10.5, 20.5));
         control->SetPart(c.hemispherePart, c.hemisphere);
         control->SetPart(c.part, c.degrees);
-        const int latitudeDegrees = control->GetPart(P::LatDegrees);
+        const int latitudeDegrees = control->GetPart(LatLonPart::LatDegrees);
         const int beeps = interaction.beeps;
         control->SelectPart(control->FindPartToken(c.part), false, false, false);
         QTest::keyClick(control.get(), c.delta > 0 ? Qt::Key_Up : Qt::Key_Down);
         EXPECT_EQ(control->GetPart(c.part), c.expectDegrees);
         EXPECT_EQ(control->GetPart(c.hemispherePart), c.expectHemisphere);
         EXPECT_EQ(interaction.beeps - beeps, c.beeps);
-        if (c.part == P::LatMinutes)
+        if (c.part == LatLonPart::LatMinutes)
         {
-            EXPECT_EQ(control->GetPart(P::LatDegrees), latitudeDegrees);
+            EXPECT_EQ(control->GetPart(LatLonPart::LatDegrees), latitudeDegrees);
         }
     }
 }
@@ -217,14 +217,14 @@ TEST_F(LatLonCtrl, NinetyDegreesHoldsTheSmallerPartsAtZero)
     control->setFocus(Qt::TabFocusReason);
     QCoreApplication::processEvents();
     QTest::keyClicks(control.get(), QStringLiteral("90"));
-    EXPECT_EQ(control->GetPart(P::LatMinutes), 0);
-    EXPECT_EQ(control->GetPart(P::LatHundredthsOfMinute), 0);
-    EXPECT_EQ(control->GetPart(P::LatHemisphere), 0);
-    control->SetPart(P::LatMinutes, 30);
-    EXPECT_EQ(control->GetPart(P::LatMinutes), 0);
-    control->SetPart(P::LonDegrees, 180);
-    control->SetPart(P::LonHundredthsOfMinute, 25);
-    EXPECT_EQ(control->GetPart(P::LonHundredthsOfMinute), 0);
+    EXPECT_EQ(control->GetPart(LatLonPart::LatMinutes), 0);
+    EXPECT_EQ(control->GetPart(LatLonPart::LatHundredthsOfMinute), 0);
+    EXPECT_EQ(control->GetPart(LatLonPart::LatHemisphere), 0);
+    control->SetPart(LatLonPart::LatMinutes, 30);
+    EXPECT_EQ(control->GetPart(LatLonPart::LatMinutes), 0);
+    control->SetPart(LatLonPart::LonDegrees, 180);
+    control->SetPart(LatLonPart::LonHundredthsOfMinute, 25);
+    EXPECT_EQ(control->GetPart(LatLonPart::LonHundredthsOfMinute), 0);
 }
 
 TEST_F(LatLonCtrl, PositionsTypedAsPeopleTypeThemFillTheWords)
@@ -250,18 +250,19 @@ TEST_F(LatLonCtrl, PositionsTypedAsPeopleTypeThemFillTheWords)
         control->SetValue(pvc::CGeoPoint());
         control->setFocus(Qt::TabFocusReason);
         QCoreApplication::processEvents();
-        control->SelectPart(control->FindPartToken(P::LatDegrees), false, false, false);
+        control->SelectPart(control->FindPartToken(LatLonPart::LatDegrees), false, false, false);
         const int beeps = interaction.beeps;
         QTest::keyClicks(control.get(), QString::fromUtf16(c.keys));
-        EXPECT_EQ(control->GetPart(P::LatDegrees), c.degrees) << control->toPlainText().toStdString();
-        EXPECT_EQ(control->GetPart(P::LatMinutes), c.minutes);
-        EXPECT_EQ(control->GetPart(P::LatHundredthsOfMinute), c.hundredths);
-        EXPECT_EQ(control->GetPart(P::LatHemisphere), c.hemisphere);
+        EXPECT_EQ(control->GetPart(LatLonPart::LatDegrees), c.degrees)
+            << control->toPlainText().toStdString();
+        EXPECT_EQ(control->GetPart(LatLonPart::LatMinutes), c.minutes);
+        EXPECT_EQ(control->GetPart(LatLonPart::LatHundredthsOfMinute), c.hundredths);
+        EXPECT_EQ(control->GetPart(LatLonPart::LatHemisphere), c.hemisphere);
         EXPECT_EQ(interaction.beeps - beeps, c.beeps);
     }
     // Then the longitude, after a space.
     control->SetValue(pvc::CGeoPoint());
-    control->SelectPart(control->FindPartToken(P::LatDegrees), false, false, false);
+    control->SelectPart(control->FindPartToken(LatLonPart::LatDegrees), false, false, false);
     QTest::keyClicks(control.get(), QStringLiteral("5130S 115W"));
     const pvc::CGeoPoint point = control->GetValue();
     ASSERT_TRUE(point.IsValid()) << control->toPlainText().toStdString();
@@ -290,13 +291,13 @@ TEST_F(LatLonCtrl, PastedPositionFillsTheWordsOtherTextGoesIntoAWord)
         EXPECT_NEAR(point.GetLongitude(pvc::CAngle::Degrees), -1.25, 1e-9);
     }
     control->SetValue(pvc::CGeoPoint());
-    control->SelectPart(control->FindPartToken(P::LatDegrees), false, false, false);
+    control->SelectPart(control->FindPartToken(LatLonPart::LatDegrees), false, false, false);
     {
         winx::CClipboard clipboard(false);
         ASSERT_TRUE(clipboard.SetText(QStringLiteral("12")));
     }
     QTest::keyClick(control.get(), Qt::Key_V, Qt::ControlModifier);
-    EXPECT_EQ(control->GetPart(P::LatDegrees), 12);
+    EXPECT_EQ(control->GetPart(LatLonPart::LatDegrees), 12);
 }
 
 TEST_F(LatLonCtrl, DatumWordShowsTheOneDatumAndStepsNowhere)
@@ -322,7 +323,7 @@ TEST_F(LatLonCtrl, ConvertToShowsThePointInTheChosenFormatAndKeepsIt)
     ASSERT_EQ(empty.actions().size(), 3) << "an empty control lists every format";
     EXPECT_FALSE(empty.actions()[1]->isEnabled()) << "the format in use is greyed";
 
-    control->SetPart(P::LatDegrees, 12); // half filled: no position, no conversions
+    control->SetPart(LatLonPart::LatDegrees, 12); // half filled: no position, no conversions
     QMenu half;
     control->AppendConversionMenu(&half);
     EXPECT_TRUE(half.isEmpty());
