@@ -1,6 +1,7 @@
 #include "geo/CylPoint.h"
 
 #include "archive/Archive.h"
+#include "geo/LatLonDegrees.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,8 +10,7 @@ namespace geo
 {
 namespace
 {
-constexpr double DegToRad = 0.017453292519943295;
-constexpr double MetresPerNauticalMile = 1852.0;
+using namespace degrees;
 
 double UnitsToDegrees(std::int32_t value) noexcept
 {

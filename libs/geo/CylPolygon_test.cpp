@@ -1,6 +1,7 @@
 #include "geo/CylPolygon.h"
 
 #include "archive/Archive.h"
+#include "geo/GeoTestPoints.h"
 #include "mfcx/ArchiveSchema.h"
 #include "pvc/Angle.h"
 #include "testing/TestData.h"
@@ -22,15 +23,8 @@ pvc::CGeoPoint Pt(double lat, double lon)
     return p;
 }
 
-double Lat(const pvc::CGeoPoint& p)
-{
-    return p.GetLatitude(pvc::CGeoPoint::Geodetic, pvc::CAngle::Degrees);
-}
-
-double Lon(const pvc::CGeoPoint& p)
-{
-    return p.GetLongitude(pvc::CAngle::Degrees);
-}
+using geotest::Lat;
+using geotest::Lon;
 
 geo::SCylRect Rect(double n, double s, double e, double w)
 {

@@ -1,6 +1,7 @@
 #include "geo/CylRect.h"
 
 #include "archive/Archive.h"
+#include "geo/LatLonDegrees.h"
 #include "pmx/ProfileString.h"
 
 #include <algorithm>
@@ -10,8 +11,7 @@ namespace geo
 {
 namespace
 {
-constexpr double DegToRad = 0.017453292519943295;
-constexpr double MetresPerNauticalMile = 1852.0;
+using namespace degrees;
 // Written for an empty rectangle in the degree forms; no real limit has it.
 constexpr double EmptyDegrees = 1024.0;
 

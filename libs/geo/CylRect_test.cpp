@@ -1,6 +1,7 @@
 #include "geo/CylRect.h"
 
 #include "archive/Archive.h"
+#include "geo/GeoTestPoints.h"
 #include "pmx/ProfileString.h"
 #include "win/FrameworkException.h"
 
@@ -29,12 +30,7 @@ SCylRect Rect(std::int32_t n, std::int32_t s, std::int32_t e, std::int32_t w)
     return r;
 }
 
-CGeoPoint LatLon(double lat, double lon)
-{
-    CGeoPoint p;
-    p.SetLatLon(lat, lon, CGeoPoint::Geodetic, pvc::CAngle::Degrees, false);
-    return p;
-}
+using geotest::LatLon;
 
 CDistance Metres(double m)
 {

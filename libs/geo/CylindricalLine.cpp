@@ -1,5 +1,7 @@
 #include "geo/CylindricalLine.h"
 
+#include "geo/LatLonDegrees.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -7,17 +9,7 @@ namespace geo
 {
 namespace
 {
-constexpr int Deg = pvc::CAngle::Degrees;
-
-double Lat(const pvc::CGeoPoint& p)
-{
-    return p.GetLatitude(pvc::CGeoPoint::Geodetic, Deg);
-}
-
-double Lon(const pvc::CGeoPoint& p)
-{
-    return p.GetLongitude(Deg);
-}
+using namespace degrees;
 
 // One step of 360 into [-180, 180].
 double Reduced(double dLon)

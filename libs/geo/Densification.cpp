@@ -1,5 +1,7 @@
 #include "geo/Densification.h"
 
+#include "geo/LatLonDegrees.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -9,6 +11,7 @@ namespace geo
 {
 namespace
 {
+using namespace degrees;
 template <int N, class F> std::array<double, N> MakeBandTable(F f)
 {
     std::array<double, N> t{};
@@ -25,7 +28,6 @@ template <int N> int BandIndex(double degrees) noexcept
     return static_cast<int>(std::fmod(band, N));
 }
 
-constexpr double MetresPerNauticalMile = 1852.0;
 } // namespace
 
 namespace detail

@@ -1,5 +1,6 @@
 #include "geo/Densification.h"
 #include "geo/CylindricalLine.h"
+#include "geo/GeoTestPoints.h"
 #include "geo/GeodesicExpectations.h"
 #include "geo/GreatCircleLine.h"
 #include "geo/RhumbLine.h"
@@ -17,14 +18,8 @@ using pvc::CGeoPoint;
 
 namespace
 {
-constexpr int Deg = pvc::CAngle::Degrees;
-
-CGeoPoint LatLon(double lat, double lon)
-{
-    CGeoPoint p;
-    p.SetLatLon(lat, lon, CGeoPoint::Geodetic, Deg, false);
-    return p;
-}
+using geotest::Deg;
+using geotest::LatLon;
 
 double AngleGap(double a, double b)
 {

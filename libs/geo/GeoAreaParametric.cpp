@@ -2,6 +2,7 @@
 
 #include "geo/Densification.h"
 #include "geo/GeoLineParametricGC.h"
+#include "geo/LatLonDegrees.h"
 #include "pmx/ProfilePrivate.h"
 
 #include <QCoreApplication>
@@ -14,12 +15,11 @@ namespace geo
 {
 namespace
 {
+using namespace degrees;
 using pvc::CGeoPoint;
 using Line = CGeoLine_ParametricGC;
 using Impl = CGeoLine_ParametricGC_Impl;
 using CArcPoint = CGeoArea_Parametric::CArcPoint;
-constexpr double Pi = std::numbers::pi;
-constexpr int Deg = pvc::CAngle::Degrees;
 constexpr double MilesPerRadian = 57.29577951308232 * 60;
 // Radians of the auxiliary sphere per metre, counting 1852 m to the minute of arc.
 constexpr double RadiansPerMetre = 1.5706706731410453e-07;
@@ -63,16 +63,6 @@ double SmoothnessFactor()
 CVector3 Unit(const CGeoPoint& p)
 {
     return Impl::ToCartesian(p, CGeoPoint::Parametric);
-}
-
-double Lat(const CGeoPoint& p)
-{
-    return p.GetLatitude(CGeoPoint::Geodetic, Deg);
-}
-
-double Lon(const CGeoPoint& p)
-{
-    return p.GetLongitude(Deg);
 }
 
 double Miles(const pvc::CDistance& d)

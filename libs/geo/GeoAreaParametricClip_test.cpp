@@ -1,6 +1,7 @@
 #include "geo/GeoAreaParametric.h"
 
 #include "geo/GeoLineParametricGC.h"
+#include "geo/GeoTestPoints.h"
 #include "geo/ParametricTestAreas.h"
 
 #include "testing/TestData.h"
@@ -19,7 +20,8 @@ using geo::CGeoArea_Parametric;
 using geotest::GeoPoint;
 using pvc::CGeoPoint;
 using CArcPoint = CGeoArea_Parametric::CArcPoint;
-constexpr int Deg = pvc::CAngle::Degrees;
+
+using geotest::Deg;
 
 CGeoArea_Parametric Square(double south, double west, double size)
 {

@@ -4,6 +4,7 @@
 
 #include "geo/GeoAreaParametric.h"
 
+#include "geo/GeoTestPoints.h"
 #include "geo/PossiblyIntersectingSegments.h"
 
 #include <benchmark/benchmark.h>
@@ -14,12 +15,7 @@
 
 namespace
 {
-pvc::CGeoPoint LatLon(double lat, double lon)
-{
-    pvc::CGeoPoint p;
-    p.SetLatLon(lat, lon, pvc::CGeoPoint::Geodetic, pvc::CAngle::Degrees, false);
-    return p;
-}
+using geotest::LatLon;
 
 // A ring round (40 N, 0) whose radius swings in and out 200 times, vertices in clockwise order, so a
 // rectangle over part of it is crossed by the boundary hundreds of times.

@@ -1,6 +1,7 @@
 #include "geo/GeoAreaParametric.h"
 
 #include "geo/GeoLineParametricGC.h"
+#include "geo/GeoTestPoints.h"
 #include "geo/ParametricTestAreas.h"
 
 #include <gtest/gtest.h>
@@ -14,17 +15,10 @@ using geo::CGeoArea_Parametric;
 using geotest::GeoPoint;
 using pvc::CGeoPoint;
 using CArcPoint = CGeoArea_Parametric::CArcPoint;
-constexpr int Deg = pvc::CAngle::Degrees;
 
-double Lat(const CGeoPoint& p)
-{
-    return p.GetLatitude(CGeoPoint::Geodetic, Deg);
-}
-
-double Lon(const CGeoPoint& p)
-{
-    return p.GetLongitude(Deg);
-}
+using geotest::Deg;
+using geotest::Lat;
+using geotest::Lon;
 
 double Miles(const CGeoPoint& a, const CGeoPoint& b)
 {

@@ -1,5 +1,6 @@
 #include "geo/GeoAreaRhumb.h"
 
+#include "geo/LatLonDegrees.h"
 #include "geo/RhumbLine.h"
 #include "pmx/ProfilePrivate.h"
 
@@ -14,24 +15,9 @@ namespace geo
 {
 namespace
 {
-constexpr int Deg = pvc::CAngle::Degrees;
+using namespace degrees;
 using pvc::CGeoPoint;
 using Impl = CGeoLine_Rhumb_Impl;
-
-double Lat(const CGeoPoint& p)
-{
-    return p.GetLatitude(CGeoPoint::Geodetic, Deg);
-}
-
-double Lon(const CGeoPoint& p)
-{
-    return p.GetLongitude(Deg);
-}
-
-double Psi(const CGeoPoint& p)
-{
-    return p.GetLatitude(CGeoPoint::Isometric, Deg);
-}
 
 double BearingDegrees(const CGeoPoint& a, const CGeoPoint& b)
 {

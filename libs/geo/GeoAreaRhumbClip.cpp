@@ -3,6 +3,7 @@
 
 #include "geo/GeoAreaRhumb.h"
 
+#include "geo/LatLonDegrees.h"
 #include "geo/RhumbLine.h"
 
 #include <algorithm>
@@ -13,7 +14,7 @@ namespace geo
 {
 namespace
 {
-constexpr int Deg = pvc::CAngle::Degrees;
+using namespace degrees;
 using pvc::CGeoPoint;
 using Impl = CGeoLine_Rhumb_Impl;
 using CArcPoint = CGeoArea_Rhumb::CArcPoint;
@@ -25,21 +26,6 @@ constexpr int East = 2;
 constexpr int West = 3;
 constexpr double MatchMetres = 1;
 constexpr int MaxEvaluations = 10;
-
-double Lat(const CGeoPoint& p)
-{
-    return p.GetLatitude(CGeoPoint::Geodetic, Deg);
-}
-
-double Lon(const CGeoPoint& p)
-{
-    return p.GetLongitude(Deg);
-}
-
-double Psi(const CGeoPoint& p)
-{
-    return p.GetLatitude(CGeoPoint::Isometric, Deg);
-}
 
 double PsiOfLatitude(double latitude)
 {

@@ -1,5 +1,6 @@
 #include "geo/GeoAreaRhumb.h"
 
+#include "geo/GeoTestPoints.h"
 #include "geo/RhumbAreaExpectations.h"
 #include "geo/RhumbLine.h"
 
@@ -16,40 +17,22 @@ using geo::SCylRect;
 using pvc::CBrg;
 using pvc::CDistance;
 using pvc::CGeoPoint;
-using CArcPoint = CGeoArea_Rhumb::CArcPoint;
+using RhumbArcPoint = CGeoArea_Rhumb::CArcPoint;
 
 namespace
 {
-constexpr int Deg = pvc::CAngle::Degrees;
+using geotest::Deg;
+using geotest::Lat;
+using geotest::LatLon;
+using geotest::Lon;
+using geotest::Psi;
 
-CGeoPoint LatLon(double lat, double lon)
-{
-    CGeoPoint p;
-    p.SetLatLon(lat, lon, CGeoPoint::Geodetic, Deg, false);
-    return p;
-}
-
-double Lat(const CGeoPoint& p)
-{
-    return p.GetLatitude(CGeoPoint::Geodetic, Deg);
-}
-
-double Lon(const CGeoPoint& p)
-{
-    return p.GetLongitude(Deg);
-}
-
-double Psi(const CGeoPoint& p)
-{
-    return p.GetLatitude(CGeoPoint::Isometric, Deg);
-}
-
-CGeoPoint OnCircle(const CGeoPoint& centre, double bearing, double metres)
+CGeoPoint OnRhumbCircle(const CGeoPoint& centre, double bearing, double metres)
 {
     return geo::CGeoLine_Rhumb(centre, CBrg(bearing, Deg), CDistance(metres, CDistance::Metres)).GetEnd();
 }
 
-SCylRect Rect(double north, double south, double east, double west)
+SCylRect DegreeRect(double north, double south, double east, double west)
 {
     SCylRect r;
     r.SetFromDegrees(north, south, east, west, Deg);
@@ -58,7 +41,7 @@ SCylRect Rect(double north, double south, double east, double west)
 
 CGeoArea_Rhumb Polygon(const std::vector<std::pair<double, double>>& latLons)
 {
-    std::vector<CArcPoint> vertices;
+    std::vector<RhumbArcPoint> vertices;
     for (const auto& [lat, lon] : latLons)
         vertices.emplace_back(LatLon(lat, lon), CGeoPoint(), 1);
     return CGeoArea_Rhumb(std::move(vertices));
@@ -88,7 +71,7 @@ Plane ToPlane(const std::vector<CGeoPoint>& points)
 std::vector<CGeoPoint> VertexPoints(const CGeoArea_Rhumb& area)
 {
     std::vector<CGeoPoint> points;
-    for (const CArcPoint& v : area.GetVertices())
+    for (const RhumbArcPoint& v : area.GetVertices())
         points.push_back(v.point);
     return points;
 }
@@ -188,7 +171,7 @@ TEST(GeoAreaRhumbClip, RhumbPolygonsAgreeWithGeos)
         const int id = static_cast<int>(a[0]);
         SCOPED_TRACE(testing::Message() << "case " << id);
         const CGeoArea_Rhumb area = Polygon(rings[id]);
-        const std::vector<CGeoArea_Rhumb> outputs = ClipAll(area, Rect(a[1], a[2], a[3], a[4]));
+        const std::vector<CGeoArea_Rhumb> outputs = ClipAll(area, DegreeRect(a[1], a[2], a[3], a[4]));
         twoPieces += outputs.size() == 2 ? 1 : 0;
         std::vector<Plane> planes;
         double total = 0;
@@ -216,25 +199,26 @@ TEST(GeoAreaRhumbClip, WholeInsideOutsideAndCrossing)
     const CGeoArea_Rhumb square = Polygon({{0, 0}, {0, 10}, {10, 10}, {10, 0}});
     CGeoArea_Rhumb out1, out2;
     // Inside: a copy, vertex for vertex.
-    ASSERT_EQ(square.Clip(out1, out2, Rect(20, -20, 20, -20)), 1);
+    ASSERT_EQ(square.Clip(out1, out2, DegreeRect(20, -20, 20, -20)), 1);
     ASSERT_EQ(out1.GetVertices().size(), 4u);
     for (std::size_t i = 0; i < 4; ++i)
         EXPECT_EQ(out1.GetVertices()[i].point, square.GetVertices()[i].point);
     EXPECT_EQ(out1.GetRect(), square.GetRect());
     // Wholly beyond one side, and a clip of zero width beside it.
-    for (const SCylRect& clip : {Rect(30, 20, 10, 0), Rect(-5, -15, 10, 0), Rect(10, 0, 30, 20), Rect(10, 0, -5, -20),
-                                 Rect(10, 0, 15, 15)})
+    for (const SCylRect& clip :
+         {DegreeRect(30, 20, 10, 0), DegreeRect(-5, -15, 10, 0), DegreeRect(10, 0, 30, 20),
+          DegreeRect(10, 0, -5, -20), DegreeRect(10, 0, 15, 15)})
     {
         EXPECT_EQ(square.Clip(out1, out2, clip), 0) << clip.ToString().toStdString();
         EXPECT_TRUE(out1.GetVertices().empty());
         EXPECT_TRUE(out1.GetRect().IsEmpty());
     }
     // Vertices made on an edge carry that edge's outline flag: edges alternate 1, 0, 1, 0.
-    std::vector<CArcPoint> flagged;
+    std::vector<RhumbArcPoint> flagged;
     const double corners[4][2] = {{0, 0}, {0, 10}, {10, 10}, {10, 0}};
     for (int i = 0; i < 4; ++i)
         flagged.emplace_back(LatLon(corners[i][0], corners[i][1]), CGeoPoint(), static_cast<std::uint8_t>(i % 2 == 0));
-    ASSERT_EQ(CGeoArea_Rhumb(flagged).Clip(out1, out2, Rect(5, -5, 20, -20)), 1);
+    ASSERT_EQ(CGeoArea_Rhumb(flagged).Clip(out1, out2, DegreeRect(5, -5, 20, -20)), 1);
     ASSERT_EQ(out1.GetVertices().size(), 4u);
     const std::uint8_t expectedFlags[] = {1, 0, 0, 0}; // the cut along 5 N keeps the flag of the east edge
     for (std::size_t i = 0; i < 4; ++i)
@@ -245,7 +229,7 @@ TEST(GeoAreaRhumbClip, WholeInsideOutsideAndCrossing)
     // A clip across 180 degrees of an area on both sides of it.
     const CGeoArea_Rhumb band =
         Polygon({{0, -175}, {0, -60}, {0, 60}, {0, 175}, {10, 175}, {10, 60}, {10, -60}, {10, -175}});
-    ASSERT_EQ(band.Clip(out1, out2, Rect(5, -5, -170, 170)), 2);
+    ASSERT_EQ(band.Clip(out1, out2, DegreeRect(5, -5, -170, 170)), 2);
     for (const CGeoArea_Rhumb* out : {&out1, &out2})
     {
         EXPECT_FALSE(out->GetRect().Crosses());
@@ -259,20 +243,20 @@ TEST(GeoAreaRhumbClip, LongRunsFollowTheClipSide)
     // Clipped at 10 degrees north, the run along the side from 100 E to 100 W must pass 0, not 180.
     const CGeoArea_Rhumb band = Polygon({{0, -100}, {0, 0}, {0, 100}, {20, 100}, {20, 0}, {20, -100}});
     CGeoArea_Rhumb out1, out2;
-    ASSERT_EQ(band.Clip(out1, out2, Rect(10, -10, 150, -150)), 1);
+    ASSERT_EQ(band.Clip(out1, out2, DegreeRect(10, -10, 150, -150)), 1);
     EXPECT_FALSE(out1.GetRect().Crosses());
     EXPECT_NEAR(out1.GetRect().GetNorth(Deg), 10, 1e-6);
     EXPECT_NEAR(out1.GetRect().GetEast(Deg), 100, 1e-6);
     EXPECT_NEAR(out1.GetRect().GetWest(Deg), -100, 1e-6);
     EXPECT_NEAR(PlaneArea(ToPlane(VertexPoints(out1))), 200 * PsiOf(10), 1e-6);
-    for (const CArcPoint& v : out1.GetVertices())
+    for (const RhumbArcPoint& v : out1.GetVertices())
         EXPECT_LE(Lat(v.point), 10 + 1e-9);
 
     // Built edges longer than 179 degrees of longitude are split into two, or three past 359.
-    const CGeoArea_Rhumb two =
-        CGeoArea_Rhumb::BuildFromVertices({CArcPoint(LatLon(0, -100), {}, 1), CArcPoint(LatLon(0, 100), {}, 1),
-                                           CArcPoint(LatLon(10, 100), {}, 0), CArcPoint(LatLon(10, -100), {}, 1)},
-                                          0);
+    const CGeoArea_Rhumb two = CGeoArea_Rhumb::BuildFromVertices(
+        {RhumbArcPoint(LatLon(0, -100), {}, 1), RhumbArcPoint(LatLon(0, 100), {}, 1),
+         RhumbArcPoint(LatLon(10, 100), {}, 0), RhumbArcPoint(LatLon(10, -100), {}, 1)},
+        0);
     ASSERT_EQ(two.GetVertices().size(), 6u);
     EXPECT_NEAR(Lon(two.GetVertices()[1].point), 0, 1e-9);
     EXPECT_EQ(two.GetVertices()[1].outline, 1); // from the vertex whose edge it splits
@@ -280,9 +264,10 @@ TEST(GeoAreaRhumbClip, LongRunsFollowTheClipSide)
     EXPECT_NEAR(Lat(two.GetVertices()[4].point), 10, 1e-9);
     EXPECT_EQ(two.GetVertices()[4].outline, 0);
     // Both edges between -179.9 and 179.9 run nearly a whole turn the long way.
-    const CGeoArea_Rhumb three = CGeoArea_Rhumb::BuildFromVertices(
-        {CArcPoint(LatLon(0, -179.9), {}, 1), CArcPoint(LatLon(0, 179.9), {}, 1), CArcPoint(LatLon(5, 179.9), {}, 1)},
-        0);
+    const CGeoArea_Rhumb three = CGeoArea_Rhumb::BuildFromVertices({RhumbArcPoint(LatLon(0, -179.9), {}, 1),
+                                                                    RhumbArcPoint(LatLon(0, 179.9), {}, 1),
+                                                                    RhumbArcPoint(LatLon(5, 179.9), {}, 1)},
+                                                                   0);
     ASSERT_EQ(three.GetVertices().size(), 7u);
     EXPECT_NEAR(Lon(three.GetVertices()[3].point), -179.9 + 0.3333 * 359.8, 1e-9);
     EXPECT_NEAR(Lon(three.GetVertices()[4].point), -179.9 + 0.6667 * 359.8, 1e-9);
@@ -315,14 +300,14 @@ TEST(GeoAreaRhumbClip, ArcsAreCutWhereTheyMeetTheSides)
         {
             SCOPED_TRACE(testing::Message() << c.name << (clockwise ? " cw" : " acw"));
             const CGeoPoint centre = LatLon(c.lat, c.lon);
-            CArcPoint arc;
-            arc.point = OnCircle(centre, 33, c.radius);
+            RhumbArcPoint arc;
+            arc.point = OnRhumbCircle(centre, 33, c.radius);
             arc.isArc = true;
             arc.clockwise = clockwise;
             arc.centre = centre;
-            arc.midPoint = OnCircle(centre, 213, c.radius);
+            arc.midPoint = OnRhumbCircle(centre, 213, c.radius);
             const CGeoArea_Rhumb circle({arc});
-            const SCylRect clip = Rect(c.north, c.south, c.east, c.west);
+            const SCylRect clip = DegreeRect(c.north, c.south, c.east, c.west);
             const std::vector<CGeoArea_Rhumb> outputs = ClipAll(circle, clip);
             ASSERT_FALSE(outputs.empty());
 
@@ -366,7 +351,7 @@ TEST(GeoAreaRhumbClip, RandomAreasAndRectanglesGiveCompleteResults)
         const double lon0 = -180 + 360 * unit(rng);
         const double size = 0.01 + 30 * unit(rng);
         const int kind = round % 8;
-        std::vector<CArcPoint> vertices;
+        std::vector<RhumbArcPoint> vertices;
         const int count = 1 + static_cast<int>(unit(rng) * 9);
         bool sound = kind < 4;
         for (int i = 0; i < count; ++i)
@@ -377,7 +362,7 @@ TEST(GeoAreaRhumbClip, RandomAreasAndRectanglesGiveCompleteResults)
                 p = CGeoPoint(); // unset
             if (kind == 5 && i == 0)
                 p = LatLon(i % 2 ? 90 : -90, lon0); // through a pole
-            CArcPoint v(p, {}, static_cast<std::uint8_t>(i % 2));
+            RhumbArcPoint v(p, {}, static_cast<std::uint8_t>(i % 2));
             if (kind >= 2 && unit(rng) < 0.4)
             {
                 v.isArc = true;
@@ -391,28 +376,30 @@ TEST(GeoAreaRhumbClip, RandomAreasAndRectanglesGiveCompleteResults)
             }
             vertices.push_back(v);
         }
-        sound = sound && count >= 3 &&
-                std::none_of(vertices.begin(), vertices.end(), [](const CArcPoint& v) { return v.isArc; });
+        sound =
+            sound && count >= 3 &&
+            std::none_of(vertices.begin(), vertices.end(), [](const RhumbArcPoint& v) { return v.isArc; });
         const CGeoArea_Rhumb area(vertices);
 
         const double n = lat0 + size * (2 * unit(rng) - 1);
         const double s = n - size * 2 * unit(rng);
         const double w = lon0 + size * (2 * unit(rng) - 1);
         const double e = round % 5 == 0 ? w : w + size * 2 * unit(rng); // some of zero width
-        SCylRect clip = Rect(std::min(n, 90.0), std::max(s, -90.0), e, w);
+        SCylRect clip = DegreeRect(std::min(n, 90.0), std::max(s, -90.0), e, w);
         if (round % 17 == 0)
-            clip = Rect(nan, 0, 10, 0);
+            clip = DegreeRect(nan, 0, 10, 0);
         std::vector<CGeoArea_Rhumb> outputs = ClipAll(area, clip);
         for (const CGeoArea_Rhumb& out : outputs)
         {
             const auto& vs = out.GetVertices();
-            const bool anyArc = std::any_of(vs.begin(), vs.end(), [](const CArcPoint& v) { return v.isArc; });
+            const bool anyArc =
+                std::any_of(vs.begin(), vs.end(), [](const RhumbArcPoint& v) { return v.isArc; });
             EXPECT_TRUE(vs.size() >= 3 || anyArc);
             EXPECT_FALSE(out.GetRect().IsEmpty());
             if (!sound)
                 continue;
             const SCylRect grown = clip.Inflate(10, 10, 10000000);
-            for (const CArcPoint& v : vs)
+            for (const RhumbArcPoint& v : vs)
                 EXPECT_TRUE(grown.Contains(v.point)) << Lat(v.point) << " " << Lon(v.point);
             std::vector<CGeoPoint> points;
             const double tolerance = 1;

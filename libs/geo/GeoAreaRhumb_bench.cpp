@@ -4,6 +4,7 @@
 
 #include "geo/GeoAreaRhumb.h"
 
+#include "geo/GeoTestPoints.h"
 #include "geo/RhumbLine.h"
 
 #include <benchmark/benchmark.h>
@@ -13,18 +14,12 @@
 
 namespace
 {
-constexpr int Deg = pvc::CAngle::Degrees;
-
-pvc::CGeoPoint LatLon(double lat, double lon)
-{
-    pvc::CGeoPoint p;
-    p.SetLatLon(lat, lon, pvc::CGeoPoint::Geodetic, Deg, false);
-    return p;
-}
+using geotest::Deg;
+using geotest::LatLon;
 
 // A ring round (40 N, 0) whose radius swings in and out 200 times, so a rectangle over part of it is
 // crossed by the boundary hundreds of times.
-const geo::CGeoArea_Rhumb& Jagged()
+const geo::CGeoArea_Rhumb& JaggedRhumbArea()
 {
     static const geo::CGeoArea_Rhumb area = [] {
         std::vector<geo::CGeoArea_Rhumb::CArcPoint> vertices;
@@ -42,7 +37,7 @@ const geo::CGeoArea_Rhumb& Jagged()
 
 void BM_ClipTenThousandEdges(benchmark::State& state)
 {
-    const geo::CGeoArea_Rhumb& area = Jagged();
+    const geo::CGeoArea_Rhumb& area = JaggedRhumbArea();
     geo::SCylRect clip;
     clip.SetFromDegrees(48, 30, 14, -6, Deg);
     geo::CGeoArea_Rhumb out1, out2;

@@ -1,5 +1,6 @@
 #include "geo/GeoAreaRhumb.h"
 
+#include "geo/GeoTestPoints.h"
 #include "geo/RhumbAreaExpectations.h"
 #include "geo/RhumbLine.h"
 
@@ -14,28 +15,14 @@ using geo::CGeoLine_Rhumb;
 using pvc::CBrg;
 using pvc::CDistance;
 using pvc::CGeoPoint;
-using CArcPoint = CGeoArea_Rhumb::CArcPoint;
+using RhumbArcPoint = CGeoArea_Rhumb::CArcPoint;
 
 namespace
 {
-constexpr int Deg = pvc::CAngle::Degrees;
-
-CGeoPoint LatLon(double lat, double lon)
-{
-    CGeoPoint p;
-    p.SetLatLon(lat, lon, CGeoPoint::Geodetic, Deg, false);
-    return p;
-}
-
-double Lat(const CGeoPoint& p)
-{
-    return p.GetLatitude(CGeoPoint::Geodetic, Deg);
-}
-
-double Lon(const CGeoPoint& p)
-{
-    return p.GetLongitude(Deg);
-}
+using geotest::Deg;
+using geotest::Lat;
+using geotest::LatLon;
+using geotest::Lon;
 
 double RhumbMetres(const CGeoPoint& a, const CGeoPoint& b)
 {
@@ -63,15 +50,16 @@ double LengthTolerance(double metres)
     return 1e-6 + 5e-10 * metres;
 }
 
-CArcPoint Plain(double lat, double lon, std::uint8_t outline = 1)
+RhumbArcPoint Plain(double lat, double lon, std::uint8_t outline = 1)
 {
-    return CArcPoint(LatLon(lat, lon), CGeoPoint(), outline);
+    return RhumbArcPoint(LatLon(lat, lon), CGeoPoint(), outline);
 }
 
 // The vertex of an arc around centre that starts at the given bearing and radius.
-CArcPoint ArcFrom(const CGeoPoint& centre, double bearing, double metres, const CGeoPoint& end, bool clockwise)
+RhumbArcPoint ArcFrom(const CGeoPoint& centre, double bearing, double metres, const CGeoPoint& end,
+                      bool clockwise)
 {
-    CArcPoint v;
+    RhumbArcPoint v;
     v.point = OnCircle(centre, bearing, metres);
     v.isArc = true;
     v.clockwise = clockwise;
@@ -90,7 +78,7 @@ CGeoArea_Rhumb FullCircle(const CGeoPoint& centre, double bearing, double metres
 
 TEST(GeoAreaRhumb, VerticesAndSmallAreasStartEmpty)
 {
-    const CArcPoint plain(LatLon(10, 20), LatLon(30, 40), 0);
+    const RhumbArcPoint plain(LatLon(10, 20), LatLon(30, 40), 0);
     EXPECT_FALSE(plain.isArc);
     EXPECT_TRUE(plain.clockwise);
     EXPECT_EQ(plain.outline, 0);
@@ -98,7 +86,7 @@ TEST(GeoAreaRhumb, VerticesAndSmallAreasStartEmpty)
     EXPECT_FALSE(plain.midPoint.IsValid());
     EXPECT_TRUE(plain.radius.IsZero());
     EXPECT_EQ(plain.point, LatLon(10, 20));
-    EXPECT_EQ(CArcPoint().outline, 1);
+    EXPECT_EQ(RhumbArcPoint().outline, 1);
 
     // Two vertices without an arc bound nothing.
     const CGeoArea_Rhumb two({Plain(0, 0), Plain(1, 1)});
@@ -186,8 +174,8 @@ TEST(GeoAreaRhumb, EdgeRectanglesHoldDenselySampledArcs)
                                         << c.to << (c.clockwise ? " cw" : " acw"));
         const CGeoPoint centre = LatLon(c.lat, c.lon);
         const CGeoPoint end = OnCircle(centre, c.to, c.radius);
-        const CArcPoint arc = ArcFrom(centre, c.from, c.radius, end, c.clockwise);
-        CArcPoint next;
+        const RhumbArcPoint arc = ArcFrom(centre, c.from, c.radius, end, c.clockwise);
+        RhumbArcPoint next;
         next.point = end;
         const geo::SCylRect rect = arc.GetEdgeRect(next);
         double sweep = c.clockwise ? c.to - c.from : c.from - c.to;
@@ -247,7 +235,7 @@ TEST(GeoAreaRhumb, FullCircleOutlineIsSteppedAndEndsAtItsVertex)
     circle.GetOutlinePoints(points, &coarse);
     ASSERT_EQ(points.size(), 1u);
     // An empty arc (midpoint at the vertex) is not a circle.
-    CArcPoint empty = circle.GetVertices()[0];
+    RhumbArcPoint empty = circle.GetVertices()[0];
     empty.midPoint = empty.point;
     const double fine = 1;
     CGeoArea_Rhumb::AppendEdgePoints(empty, points, empty.point, &fine);
@@ -308,7 +296,8 @@ TEST(GeoAreaRhumb, OutlineVisitsEveryEdgeInOrder)
 {
     // A square with one arc side: the list starts with the closing edge's inner points.
     const CGeoPoint centre = LatLon(0, 1);
-    CArcPoint arcVertex = ArcFrom(centre, 180, Metres(CDistance(60, CDistance::NauticalMiles)), LatLon(1, 1), false);
+    RhumbArcPoint arcVertex =
+        ArcFrom(centre, 180, Metres(CDistance(60, CDistance::NauticalMiles)), LatLon(1, 1), false);
     const CGeoArea_Rhumb area({Plain(0, 0), arcVertex, Plain(1, 1), Plain(1, 0)});
     std::vector<CGeoPoint> points;
     const double tolerance = 100;
@@ -356,7 +345,7 @@ TEST(GeoAreaRhumb, CircleOutlinesAgreeWithGeographicLib)
         // The vertex as GeographicLib places it, so that radius and start bearing are its own.
         const CGeoPoint centre = LatLon(c[1], c[2]);
         const CGeoPoint vertex = LatLon(expected[0][3], expected[0][4]);
-        CArcPoint arc;
+        RhumbArcPoint arc;
         arc.point = vertex;
         arc.isArc = true;
         arc.clockwise = c[6] != 0;

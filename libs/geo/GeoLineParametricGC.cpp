@@ -1,5 +1,7 @@
 #include "geo/GeoLineParametricGC.h"
 
+#include "geo/LatLonDegrees.h"
+
 #include <algorithm>
 #include <cmath>
 #include <tuple>
@@ -9,8 +11,7 @@ namespace geo
 {
 namespace
 {
-constexpr double Pi = std::numbers::pi;
-constexpr int Deg = pvc::CAngle::Degrees;
+using namespace degrees;
 // Nautical miles per radian of the auxiliary sphere: one per minute of arc.
 constexpr double MilesPerRadian = 57.29577951308232 * 60;
 

@@ -1,5 +1,6 @@
 #include "geo/GeoLineParametricGC.h"
 
+#include "geo/GeoTestPoints.h"
 #include "geo/GeodesicExpectations.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +12,7 @@ namespace
 {
 using geo::CGeoLine_ParametricGC;
 using pvc::CGeoPoint;
-constexpr int Deg = pvc::CAngle::Degrees;
+using geotest::Deg;
 constexpr double MilesPerRadian = 180 / std::numbers::pi * 60;
 const QString Table = QStringLiteral("libs/geo/testdata/parametric_expectations.csv");
 

@@ -1,5 +1,7 @@
 #include "geo/GreatCircleLine.h"
 
+#include "geo/LatLonDegrees.h"
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -8,12 +10,10 @@ namespace geo
 {
 namespace
 {
-constexpr int Deg = pvc::CAngle::Degrees;
-constexpr int Rad = pvc::CAngle::Radians;
+using namespace degrees;
 constexpr double A = pvc::CGeoPoint::SemiMajorAxis;
 constexpr double B = pvc::CGeoPoint::SemiMinorAxis;
 constexpr double F = (A - B) / A;
-constexpr double Pi = std::numbers::pi;
 constexpr int MaxRounds = 100;
 constexpr double Settled = 5e-14;
 // Square of the chord (on the unit sphere) above which the midpoint comes from the inverse and direct

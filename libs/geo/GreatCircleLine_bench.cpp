@@ -23,7 +23,7 @@ struct SPair
     pvc::CGeoPoint a, b;
 };
 
-const std::vector<SPair>& Data()
+const std::vector<SPair>& GeodesicPairs()
 {
     static const std::vector<SPair> data = []
     {
@@ -44,7 +44,7 @@ const std::vector<SPair>& Data()
 
 void BM_VincentyInverse(benchmark::State& state)
 {
-    const auto& pairs = Data();
+    const auto& pairs = GeodesicPairs();
     for (auto _ : state)
     {
         double sum = 0;
@@ -62,7 +62,7 @@ BENCHMARK(BM_VincentyInverse)->Unit(benchmark::kMillisecond);
 #ifdef ZV_HAVE_GEOGRAPHICLIB
 void BM_GeographicLibInverse(benchmark::State& state)
 {
-    const auto& pairs = Data();
+    const auto& pairs = GeodesicPairs();
     constexpr double A = pvc::CGeoPoint::SemiMajorAxis;
     const GeographicLib::Geodesic geodesic(A, (A - pvc::CGeoPoint::SemiMinorAxis) / A);
     for (auto _ : state)

@@ -1,6 +1,7 @@
 #include "geo/GreatCircleLine.h"
 
 #include "geo/CylindricalLine.h"
+#include "geo/GeoTestPoints.h"
 
 #include "geo/GeodesicExpectations.h"
 
@@ -18,16 +19,12 @@ using pvc::CGeoPoint;
 
 namespace
 {
-constexpr int Deg = pvc::CAngle::Degrees;
+using geotest::Deg;
+using geotest::LatLon;
+using geotest::Lat;
+using geotest::Lon;
 constexpr double A = CGeoPoint::SemiMajorAxis;
 constexpr double B = CGeoPoint::SemiMinorAxis;
-
-CGeoPoint LatLon(double lat, double lon)
-{
-    CGeoPoint p;
-    p.SetLatLon(lat, lon, CGeoPoint::Geodetic, Deg, false);
-    return p;
-}
 
 double BearingDifference(double a, double b)
 {
@@ -133,15 +130,6 @@ TEST(GreatCircleLine, NoPairNearTheAntipodeGivesNaN)
                 ASSERT_GT(Metres(r.length), 19000000) << lat << " " << dLat << " " << dLon;
             }
     EXPECT_GT(pairs, 10000);
-}
-double Lat(const CGeoPoint& p)
-{
-    return p.GetLatitude(CGeoPoint::Geodetic, Deg);
-}
-
-double Lon(const CGeoPoint& p)
-{
-    return p.GetLongitude(Deg);
 }
 
 TEST(GreatCircleLine, QuarterOfTheEquator)

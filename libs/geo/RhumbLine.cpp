@@ -1,5 +1,7 @@
 #include "geo/RhumbLine.h"
 
+#include "geo/LatLonDegrees.h"
+
 #include <cmath>
 #include <numbers>
 
@@ -7,9 +9,7 @@ namespace geo
 {
 namespace
 {
-constexpr int Deg = pvc::CAngle::Degrees;
-constexpr int Rad = pvc::CAngle::Radians;
-constexpr double Pi = std::numbers::pi;
+using namespace degrees;
 constexpr double SemiMajor = pvc::CGeoPoint::SemiMajorAxis;
 constexpr double SemiMinor = pvc::CGeoPoint::SemiMinorAxis;
 constexpr double E2 = (SemiMajor - SemiMinor) * (SemiMajor + SemiMinor) / (SemiMajor * SemiMajor);
@@ -19,7 +19,7 @@ double Phi(const pvc::CGeoPoint& p)
     return p.GetLatitude(pvc::CGeoPoint::Geodetic, Rad);
 }
 
-double Psi(const pvc::CGeoPoint& p)
+double PsiRadians(const pvc::CGeoPoint& p)
 {
     return p.GetLatitude(pvc::CGeoPoint::Isometric, Rad);
 }
@@ -89,7 +89,7 @@ pvc::CDistance CGeoLine_Rhumb_Impl::RhumbDistance(const pvc::CGeoPoint& a, const
     double departure = 0;
     if (std::abs(phiB - phiA) > 1e-4)
     {
-        const double dPsi = Psi(b) - Psi(a);
+        const double dPsi = PsiRadians(b) - PsiRadians(a);
         departure = dPsi == 0 ? dM * dLambda : dM * dLambda / dPsi;
     }
     else
@@ -102,7 +102,7 @@ pvc::CDistance CGeoLine_Rhumb_Impl::RhumbDistance(const pvc::CGeoPoint& a, const
 
 pvc::CBrg CGeoLine_Rhumb_Impl::RhumbBearing(const pvc::CGeoPoint& a, const pvc::CGeoPoint& b) noexcept
 {
-    return pvc::CBrg(std::atan2(ReducedLongitudeDifference(a, b), Psi(b) - Psi(a)), Rad);
+    return pvc::CBrg(std::atan2(ReducedLongitudeDifference(a, b), PsiRadians(b) - PsiRadians(a)), Rad);
 }
 
 CRhumbFan::CRhumbFan(const pvc::CGeoPoint& start) noexcept
@@ -111,7 +111,7 @@ CRhumbFan::CRhumbFan(const pvc::CGeoPoint& start) noexcept
         return;
     pvc::CGeoPoint p = start;
     m_phi = Phi(p);
-    m_psi = Psi(p);
+    m_psi = PsiRadians(p);
     m_lambda = p.GetLongitude(Rad);
     m_meridian = MeridianDistance(p);
     m_valid = true;
@@ -216,7 +216,7 @@ pvc::CGeoPoint CGeoLine_Rhumb_Impl::GetMidPoint(const pvc::CGeoPoint& a, const p
     if (std::abs(lambdaA - lambdaB) > Pi)
         lambdaMid += lambdaMid < 0 ? Pi : -Pi;
     pvc::CGeoPoint mid;
-    mid.SetLatLon((Psi(a) + Psi(b)) / 2, lambdaMid, pvc::CGeoPoint::Isometric, Rad, true);
+    mid.SetLatLon((PsiRadians(a) + PsiRadians(b)) / 2, lambdaMid, pvc::CGeoPoint::Isometric, Rad, true);
     if (own)
     {
         m_midPoint = mid;

@@ -1,5 +1,6 @@
 #include "geo/RhumbLine.h"
 
+#include "geo/GeoTestPoints.h"
 #include "geo/GeodesicExpectations.h"
 #include "geo/GreatCircleLine.h"
 
@@ -15,30 +16,16 @@ using pvc::CGeoPoint;
 
 namespace
 {
-constexpr int Deg = pvc::CAngle::Degrees;
-constexpr double A = CGeoPoint::SemiMajorAxis;
-
-CGeoPoint LatLon(double lat, double lon)
-{
-    CGeoPoint p;
-    p.SetLatLon(lat, lon, CGeoPoint::Geodetic, Deg, false);
-    return p;
-}
-
-double Lat(const CGeoPoint& p)
-{
-    return p.GetLatitude(CGeoPoint::Geodetic, Deg);
-}
-
-double Lon(const CGeoPoint& p)
-{
-    return p.GetLongitude(Deg);
-}
+using geotest::Deg;
+using geotest::LatLon;
+using geotest::Lat;
+using geotest::Lon;
+constexpr double SemiMajor = CGeoPoint::SemiMajorAxis;
 
 TEST(RhumbLine, DueEastAlongTheEquatorUsesTheParallelRadius)
 {
     const CGeoLine_Rhumb line(LatLon(0, 10), LatLon(0, 40));
-    EXPECT_NEAR(Metres(line.GetLength()), A * 30 * std::numbers::pi / 180, 1e-6);
+    EXPECT_NEAR(Metres(line.GetLength()), SemiMajor * 30 * std::numbers::pi / 180, 1e-6);
     EXPECT_DOUBLE_EQ(line.GetBearing().GetValue(Deg), 90);
     const CGeoPoint mid = line.CalculateMidPoint();
     EXPECT_EQ(Lat(mid), 0);
