@@ -182,7 +182,7 @@ std::u16string_view View(const QString& text)
     return {reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size())};
 }
 
-QString ToQString(std::u16string_view text)
+QString CatalogueText(std::u16string_view text)
 {
     return QString(reinterpret_cast<const QChar*>(text.data()), static_cast<qsizetype>(text.size()));
 }
@@ -277,7 +277,7 @@ public:
             if (m_acronyms.contains(row.acronym) || m_rows.contains(row.code) ||
                 m_extensions.contains(row.code))
                 continue;
-            m_extensions[row.code] = {ToQString(row.acronym), ToQString(row.title)};
+            m_extensions[row.code] = {CatalogueText(row.acronym), CatalogueText(row.title)};
             m_acronyms[std::u16string(row.acronym)] = row.code;
         }
         for (const auto& [code, entry] : m_rows)
@@ -371,7 +371,7 @@ public:
         }
         Insert(kAffectedEncs, {});
         for (const SExtensionRow& row : kExtensionAttributes)
-            AddExtended(row.code, ToQString(row.acronym), ToQString(row.title));
+            AddExtended(row.code, CatalogueText(row.acronym), CatalogueText(row.title));
     }
 
     const SAttributeEntry* Find(AttributeCode code) const
@@ -525,7 +525,7 @@ QString BeachDataQuality(const QString& value)
         for (const auto& [key, meaning] : kMeanings)
         {
             if (key == c)
-                return ToQString(meaning);
+                return CatalogueText(meaning);
         }
     }
     return value;
@@ -585,7 +585,7 @@ CAttribute::CAttribute(const QString& acronym)
 QString GetObjectClassAcronym(ObjectCode code)
 {
     if (const SClassEntry* entry = Classes().Find(code))
-        return ToQString(entry->acronym);
+        return CatalogueText(entry->acronym);
     if (const SExtension* extension = Classes().FindExtension(code))
         return extension->acronym;
     return {};
@@ -594,7 +594,7 @@ QString GetObjectClassAcronym(ObjectCode code)
 QString GetObjectClassName(ObjectCode code)
 {
     if (const SClassEntry* entry = Classes().Find(code))
-        return ToQString(entry->name);
+        return CatalogueText(entry->name);
     if (const SExtension* extension = Classes().FindExtension(code))
         return extension->title;
     return {};
@@ -617,7 +617,7 @@ bool GetObjectClassAttributes(ObjectCode code, std::set<int>& out, int attribute
 QString GetAttributeAcronym(AttributeCode code)
 {
     if (const SAttributeEntry* entry = Attributes().Find(code))
-        return ToQString(entry->acronym);
+        return CatalogueText(entry->acronym);
     if (const SExtension* extension = Attributes().FindExtension(code))
         return extension->acronym;
     return {};
@@ -626,7 +626,7 @@ QString GetAttributeAcronym(AttributeCode code)
 QString GetAttributeName(AttributeCode code)
 {
     if (const SAttributeEntry* entry = Attributes().Find(code))
-        return ToQString(entry->name);
+        return CatalogueText(entry->name);
     if (const SExtension* extension = Attributes().FindExtension(code))
         return extension->title;
     return {};
@@ -643,7 +643,7 @@ QString GetEnumValueText(AttributeCode code, int value)
     if (const SAttributeEntry* entry = Attributes().Find(code))
     {
         if (const SValueRow* row = FindValue(*entry, value))
-            return ToQString(row->meaning);
+            return CatalogueText(row->meaning);
     }
     else if (Attributes().FindExtension(code))
     {
@@ -750,7 +750,7 @@ iso8211::AccessStatus FormatAttributeValue(AttributeCode code, const QString& va
         const SValueRow* row = FindValue(*entry, number);
         if (!row)
             return iso8211::eSubfieldNotFound;
-        out = ToQString(row->meaning);
+        out = CatalogueText(row->meaning);
         return iso8211::eDataValid;
     }
     case eList:
@@ -761,7 +761,7 @@ iso8211::AccessStatus FormatAttributeValue(AttributeCode code, const QString& va
         for (std::uint16_t member : list.GetValues())
         {
             if (const SValueRow* row = FindValue(*entry, member))
-                meanings.append(ToQString(row->meaning));
+                meanings.append(CatalogueText(row->meaning));
             else
                 all = false;
         }

@@ -20,7 +20,7 @@ using namespace std::string_literals;
 
 namespace
 {
-template <class T> std::string Raw(T value)
+template <class T> std::string BytesOf(T value)
 {
     std::string bytes(sizeof(T), '\0');
     std::memcpy(bytes.data(), &value, sizeof(T));
@@ -43,15 +43,15 @@ std::string Key(const std::string& name, std::uint8_t usage, std::uint8_t produc
 
 std::string Rect(std::int32_t n, std::int32_t s, std::int32_t e, std::int32_t w)
 {
-    return Raw(n) + Raw(s) + Raw(e) + Raw(w);
+    return BytesOf(n) + BytesOf(s) + BytesOf(e) + BytesOf(w);
 }
 
 // An entry of schema 1 or 2 (the common items, then the two bytes for 2), or a later schema with the
 // given tail.
 std::string Entry(std::uint8_t schema, const std::string& name, const std::string& tail = {})
 {
-    std::string b = static_cast<char>(schema) + Raw<std::int32_t>(11) + Raw<std::int32_t>(12) + Raw<std::int16_t>(13) +
-                    Raw<std::int32_t>(50000) + Key(name, 4, 1) + Raw(1.5) + Raw(2.5) + Raw(3.5) +
+    std::string b = static_cast<char>(schema) + BytesOf<std::int32_t>(11) + BytesOf<std::int32_t>(12) + BytesOf<std::int16_t>(13) +
+                    BytesOf<std::int32_t>(50000) + Key(name, 4, 1) + BytesOf(1.5) + BytesOf(2.5) + BytesOf(3.5) +
                     Rect(510000000, 500000000, 20000000, 10000000);
     if (schema >= 2)
         b += "\x07\x08"s;
@@ -61,10 +61,10 @@ std::string Entry(std::uint8_t schema, const std::string& name, const std::strin
 std::string Directory(const std::vector<std::pair<std::string, std::string>>& entries, const std::string& extra = {},
                       std::uint32_t extraCount = 0)
 {
-    std::string b = "\x01"s + Raw(static_cast<std::uint32_t>(entries.size()));
+    std::string b = "\x01"s + BytesOf(static_cast<std::uint32_t>(entries.size()));
     for (const auto& [key, entry] : entries)
         b += key + entry;
-    return b + Raw(extraCount) + extra;
+    return b + BytesOf(extraCount) + extra;
 }
 
 QString Write(const QTemporaryDir& dir, const QString& name, const std::string& bytes)
@@ -152,8 +152,8 @@ TEST(CellDirectory, SchemaSevenFlagsTextAndCoverage)
         ar.Close();
     }
     const std::string polygon = polygonBytes.toStdString();
-    const std::string tail = Rect(1, 2, 3, 4) + Raw(4.5) + Text("note") + Raw<std::uint16_t>(0x0005) +
-                             Raw<std::uint32_t>(1) + polygon;
+    const std::string tail = Rect(1, 2, 3, 4) + BytesOf(4.5) + Text("note") + BytesOf<std::uint16_t>(0x0005) +
+                             BytesOf<std::uint32_t>(1) + polygon;
     s57::CCellDirectoryEntry entry = LoadEntry(Entry(7, "ABC", tail));
     EXPECT_EQ(entry.GetIndexExtent().north, 1);
     EXPECT_EQ(entry.GetIndexExtent().west, 4);
@@ -168,7 +168,7 @@ TEST(CellDirectory, SchemaSevenFlagsTextAndCoverage)
     EXPECT_EQ(entry.GetCoverage()[0].GetVertices().size(), 4u);
 
     // A coverage count the bytes cannot hold is refused before anything is allocated.
-    const std::string huge = Rect(1, 2, 3, 4) + Raw(4.5) + Text("") + Raw<std::uint16_t>(0) + Raw<std::uint32_t>(0x7FFFFFFF);
+    const std::string huge = Rect(1, 2, 3, 4) + BytesOf(4.5) + Text("") + BytesOf<std::uint16_t>(0) + BytesOf<std::uint32_t>(0x7FFFFFFF);
     EXPECT_THROW(LoadEntry(Entry(7, "ABC", huge)), win::CArchiveException);
     EXPECT_ANY_THROW(LoadEntry(Entry(8, "ABC")));
 }
@@ -200,7 +200,7 @@ TEST(CellDirectory, FileKeepsFirstOfEqualKeysRejectsUnsafeNamesAndAppliesFixes)
     // Truncated: an archive exception, no directory.
     const QString cut = Write(dir, u"cut.directory"_s, Directory({{Key("ABC", 4, 1), Entry(2, "ABC")}}).substr(0, 40));
     EXPECT_THROW(s57::CCellDirectory{cut}, win::CArchiveException);
-    const QString many = Write(dir, u"many.directory"_s, "\x01"s + Raw<std::uint32_t>(0xFFFFFFFF));
+    const QString many = Write(dir, u"many.directory"_s, "\x01"s + BytesOf<std::uint32_t>(0xFFFFFFFF));
     EXPECT_THROW(s57::CCellDirectory{many}, win::CArchiveException);
     EXPECT_ANY_THROW(s57::CCellDirectory{dir.filePath(u"missing.directory"_s)});
 }

@@ -16,23 +16,23 @@ namespace s57
 {
 namespace
 {
-constexpr char kSource[] = "DataSetGeographicReferenceRecord";
+constexpr char kDspmSource[] = "DataSetGeographicReferenceRecord";
 constexpr AttributeCode kVerticalDatum = 185; // VERDAT
 constexpr AttributeCode kPositionUnits = 189; // PUNITS
 constexpr AttributeCode kDepthUnits = 89;     // DUNITS
 constexpr AttributeCode kHeightUnits = 96;    // HUNITS
 
-[[noreturn]] void Fail(const QString& description, const QString& details, int line)
+[[noreturn]] void FailDspm(const QString& description, const QString& details, int line)
 {
-    check::Fail(kSource, description, details, line);
+    check::Fail(kDspmSource, description, details, line);
 }
 
-[[noreturn]] void FailStatus(const QString& description, AccessStatus status, int line)
+[[noreturn]] void FailDspmStatus(const QString& description, AccessStatus status, int line)
 {
-    check::FailStatus(kSource, description, status, line);
+    check::FailStatus(kDspmSource, description, status, line);
 }
 
-QString Whole(double value)
+QString WholeDspm(double value)
 {
     return pmx::FormatNumberWhole(value, LOCALE_USER_DEFAULT);
 }
@@ -77,12 +77,12 @@ void CDataSetGeographicReferenceRecord::CheckValidity(int product, int expectedE
                                                       const SCheckSettings& settings) const
 {
     const env::CContextScope scope(u"Checking validity of a Data Set Geographic Reference record",
-                                   u"CDataSetGeographicReferenceRecord::CheckValidity()", kSource, __LINE__);
+                                   u"CDataSetGeographicReferenceRecord::CheckValidity()", kDspmSource, __LINE__);
     CDataRecord::CheckValidity(product, expectedExchangePurpose, log, settings);
 
-    check::RequireLevelOneTag(*this, kSource, "DSPM");
+    check::RequireLevelOneTag(*this, kDspmSource, "DSPM");
     if (expectedExchangePurpose != 1)
-        Fail(u"Unexpected DSPM record"_s, u"DSPM only appears in base cells"_s, __LINE__);
+        FailDspm(u"Unexpected DSPM record"_s, u"DSPM only appears in base cells"_s, __LINE__);
 
     // Each byte subfield: unreadable throws; a value other than the one expected goes to its check.
     const auto byte = [&](const char* label, const char16_t* unreadable, ECheckAction action,
@@ -90,9 +90,9 @@ void CDataSetGeographicReferenceRecord::CheckValidity(int product, int expectedE
     {
         std::uint8_t value = 0;
         if (const AccessStatus status = GetU8(value, "DSPM", 0, label, 0); !Ok(status))
-            FailStatus(QString::fromUtf16(unreadable), status, __LINE__);
+            FailDspmStatus(QString::fromUtf16(unreadable), status, __LINE__);
         if (IsCheckEnabled(action) && value != expected)
-            ReportCheck(action, QString::fromUtf16(unexpected), Whole(value), log);
+            ReportCheck(action, QString::fromUtf16(unexpected), WholeDspm(value), log);
     };
     byte("RCNM", u"Unable to read the Record Name", settings.recordName, u"Unexpected Record Name: ", 20);
     byte("HDAT", u"Unable to read the Horizontal Geodetic Datum", settings.horizontalDatum,
@@ -108,9 +108,9 @@ void CDataSetGeographicReferenceRecord::CheckValidity(int product, int expectedE
 
     std::uint32_t somf = 0;
     if (const AccessStatus status = GetU32(somf, "DSPM", 0, "SOMF", 0); !Ok(status))
-        FailStatus(u"Unable to read the 3D (Sounding) Multiplication Factor"_s, status, __LINE__);
+        FailDspmStatus(u"Unable to read the 3D (Sounding) Multiplication Factor"_s, status, __LINE__);
     if (IsCheckEnabled(settings.soundingFactor) && product != 80 && somf != 10)
-        ReportCheck(settings.soundingFactor, u"Unexpected 3D (Sounding) Multiplication Factor: "_s, Whole(somf), log);
+        ReportCheck(settings.soundingFactor, u"Unexpected 3D (Sounding) Multiplication Factor: "_s, WholeDspm(somf), log);
 }
 
 void CDataSetGeographicReferenceRecord::DumpText(QTextStream& out, unsigned) const
@@ -131,13 +131,13 @@ void CDataSetGeographicReferenceRecord::DumpText(QTextStream& out, unsigned) con
     std::uint32_t cscl = 0;
     if (!Ok(GetCompilationScale(cscl)))
         cscl = 0;
-    out << " Compilation Scale 1:" << Whole(cscl) << '\n';
+    out << " Compilation Scale 1:" << WholeDspm(cscl) << '\n';
     std::uint32_t comf = 0;
     if (!Ok(GetCoordinateMultiplicationFactor(comf)))
         comf = 0;
-    out << " Coordinate Multiplication Factor: " << Whole(comf) << '\n';
+    out << " Coordinate Multiplication Factor: " << WholeDspm(comf) << '\n';
     const unsigned puni = byte(&CDataSetGeographicReferenceRecord::GetPositionalAccuracyUnits);
-    out << " Position Accuracy Units: " << Whole(puni) << " (" << GetEnumValueText(kPositionUnits, puni)
+    out << " Position Accuracy Units: " << WholeDspm(puni) << " (" << GetEnumValueText(kPositionUnits, puni)
         << ")\n";
     const unsigned duni = byte(&CDataSetGeographicReferenceRecord::GetDepthUnits);
     out << " Depth Units: " << duni << " (" << GetEnumValueText(kDepthUnits, duni) << ")\n";

@@ -33,7 +33,7 @@ namespace s57
 {
 namespace
 {
-constexpr ObjectCode M_COVR = 302;
+constexpr ObjectCode kCoverageClass = 302; // M_COVR
 constexpr std::uint32_t CATCOV = 18;
 // The smallest stored object is its null or back-reference word.
 constexpr std::uint64_t ObjectBytes = 2;
@@ -989,13 +989,13 @@ CFeature_Area::~CFeature_Area()
 bool CFeature_Area::IsCoverage() const
 {
     int value = 0;
-    return GetObjectClass() == M_COVR && GetAttributes().GetInt(value, CATCOV) && value == 1;
+    return GetObjectClass() == kCoverageClass && GetAttributes().GetInt(value, CATCOV) && value == 1;
 }
 
 bool CFeature_Area::IsNoCoverage() const
 {
     int value = 0;
-    return GetObjectClass() == M_COVR && GetAttributes().GetInt(value, CATCOV) && value != 1;
+    return GetObjectClass() == kCoverageClass && GetAttributes().GetInt(value, CATCOV) && value != 1;
 }
 
 bool CFeature_Area::IntersectsRect(const geo::SCylRect& rect) const

@@ -22,12 +22,12 @@ namespace s57
 {
 namespace
 {
-constexpr char kSource[] = "FeatureRecord";
+constexpr char kFridSource[] = "FeatureRecord";
 constexpr int kSoundings = 129;
 
-[[noreturn]] void FailStatus(const QString& description, AccessStatus status, int line)
+[[noreturn]] void FailFridStatus(const QString& description, AccessStatus status, int line)
 {
-    check::FailStatus(kSource, description, status, line);
+    check::FailStatus(kFridSource, description, status, line);
 }
 
 // A binary subfield of exactly `width` bytes, least significant byte first.
@@ -338,23 +338,23 @@ void CFeatureRecord::Check(bool withBase, int product, int exchangePurpose, pmx:
                            const SCheckSettings& settings) const
 {
     const env::CContextScope scope(u"Checking validity of a feature record",
-                                   u"CFeatureRecord::CheckValidity()", kSource, __LINE__);
+                                   u"CFeatureRecord::CheckValidity()", kFridSource, __LINE__);
     if (withBase)
         CDataRecord::CheckValidity(product, exchangePurpose, log, settings);
 
-    check::RequireLevelOneTag(*this, kSource, "FRID");
+    check::RequireLevelOneTag(*this, kFridSource, "FRID");
 
     SFridSubfields frid;
     LocateFrid(*this, frid);
     std::uint8_t rcnm = 0;
     if (const AccessStatus status = FridU8(*this, frid, eRcnm, rcnm); !Ok(status))
-        FailStatus(u"Unable to read the Record Name"_s, status, __LINE__);
+        FailFridStatus(u"Unable to read the Record Name"_s, status, __LINE__);
     if (IsCheckEnabled(settings.recordName) && rcnm != 100)
         ReportCheck(settings.recordName, u"Unexpected Record Name: "_s, FormatInteger(rcnm), log);
 
     std::uint8_t ruin = 0;
     if (const AccessStatus status = FridU8(*this, frid, eRuin, ruin); !Ok(status))
-        FailStatus(u"Unable to read the Update Instruction"_s, status, __LINE__);
+        FailFridStatus(u"Unable to read the Update Instruction"_s, status, __LINE__);
     if (IsCheckEnabled(settings.updateInstruction))
     {
         const bool valid = exchangePurpose == 1 ? ruin == 1 : ruin >= 1 && ruin <= 3;
@@ -378,20 +378,20 @@ void CFeatureRecord::Check(bool withBase, int product, int exchangePurpose, pmx:
     const SIdentity& identity = *m_identity;
     const std::uint8_t prim = identity.prim;
     if (const AccessStatus status = identity.primStatus; !Ok(status))
-        FailStatus(u"Unable to read the Geometric Primitive"_s, status, __LINE__);
+        FailFridStatus(u"Unable to read the Geometric Primitive"_s, status, __LINE__);
     if (IsCheckEnabled(settings.geometricPrimitive) && !(prim >= 1 && prim <= 3) && prim != 255)
         ReportCheck(settings.geometricPrimitive, u"Unexpected Geometric Primitive: "_s, FormatInteger(prim),
                     log);
 
     const std::uint16_t objl = identity.objl;
     if (const AccessStatus status = identity.objlStatus; !Ok(status))
-        FailStatus(u"Unable to read the Object Class"_s, status, __LINE__);
+        FailFridStatus(u"Unable to read the Object Class"_s, status, __LINE__);
     if (IsCheckEnabled(settings.objectClass) && !CObjectClass(objl).IsInProduct(product))
         ReportCheck(settings.objectClass, u"Unexpected Object Class: "_s, FormatInteger(objl), log);
 
     const std::uint8_t grup = identity.grup;
     if (const AccessStatus status = identity.grupStatus; !Ok(status))
-        FailStatus(u"Unable to read the Group"_s, status, __LINE__);
+        FailFridStatus(u"Unable to read the Group"_s, status, __LINE__);
     if (IsCheckEnabled(settings.group) && !ValidGroup(product, grup))
         ReportCheck(settings.group, u"Unexpected Group: "_s, FormatInteger(grup), log);
 }

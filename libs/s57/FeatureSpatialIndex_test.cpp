@@ -22,6 +22,9 @@ using namespace Qt::StringLiterals;
 using s57::CCell;
 using s57::CFeature;
 
+// A named home for this file's codes and helpers, which other test files also define.
+namespace feature_spatial_index_test
+{
 namespace
 {
 constexpr std::uint16_t LIGHTS = 75, DEPARE = 42, LNDARE = 71, M_COVR = 302, C_AGGR = 400, COALNE = 30;
@@ -693,3 +696,4 @@ TEST(SpatialFilter, CellSetAndCellEntries)
     entry.SetCompilationScale(-5);
     EXPECT_EQ(filter.Classify(&entry), 3);
 }
+} // namespace feature_spatial_index_test

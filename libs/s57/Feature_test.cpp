@@ -19,6 +19,9 @@ using s57::CFeature_Line;
 using s57::CFeature_Point;
 namespace w = zvtest::s57w;
 
+// A named home for this file's codes and helpers, which other test files also define.
+namespace feature_test
+{
 namespace
 {
 constexpr std::uint16_t DEPARE = 42, ADMARE = 1, M_COVR = 302;
@@ -614,3 +617,4 @@ TEST(SpatialPointers, ReadAsBytesAsTheFieldWalkReadsThem)
     EXPECT_GT(walked, 1000u);
     EXPECT_GT(pointers, 3000u);
 }
+} // namespace feature_test

@@ -43,7 +43,7 @@ public:
     QStringList lines;
 };
 
-std::string Field(const std::string& tag, const std::string& data)
+std::string PaletteField(const std::string& tag, const std::string& data)
 {
     char length[6];
     std::snprintf(length, sizeof length, "%5zu", data.size());
@@ -53,12 +53,12 @@ std::string Field(const std::string& tag, const std::string& data)
 std::string Colour(const std::string& token, const std::string& luminance, const std::string& x = "0.28",
                    const std::string& y = "0.31")
 {
-    return Field("CCIE", token + x + "\x1F" + y + "\x1F" + luminance + "\x1F\x1F\x1E");
+    return PaletteField("CCIE", token + x + "\x1F" + y + "\x1F" + luminance + "\x1F\x1F\x1E");
 }
 
 std::string Table(const std::string& name)
 {
-    return Field("COLS", "CS00001NIL" + name + "\x1E");
+    return PaletteField("COLS", "CS00001NIL" + name + "\x1E");
 }
 
 TEST(PaletteTable, TrueColourDisplayLeavesOneToTwoFiftyFourForTokens)
@@ -228,7 +228,7 @@ TEST_F(PaletteDB, MissingTablesAreDerivedAndDefinitionsWaitForTheBuild)
 
 TEST_F(PaletteDB, NewTokensAreNumberedFrom101AndTheExcessBeyondTheLastEntryIsLeftOut)
 {
-    std::string text = Field("COLS", "CS00001NILDAY\x1E") + Colour("NEWAA", "20") + Colour("NEWBB", "30") +
+    std::string text = PaletteField("COLS", "CS00001NILDAY\x1E") + Colour("NEWAA", "20") + Colour("NEWBB", "30") +
                        Colour("NEWAA", "40");
     CPaletteDB db(m_tokens);
     db.Build(CPresLibBuffer(text), m_monitor);
@@ -242,7 +242,7 @@ TEST_F(PaletteDB, NewTokensAreNumberedFrom101AndTheExcessBeyondTheLastEntryIsLef
 
     CColourTokens tokens;
     CLogMonitor monitor;
-    std::string many = Field("COLS", "CS00001NILDAY\x1E");
+    std::string many = PaletteField("COLS", "CS00001NILDAY\x1E");
     for (int i = 0; i < 160; ++i)
         many += Colour("X" + std::to_string(1000 + i), "50");
     many += Colour("CHRED", "20");

@@ -12,7 +12,7 @@ using namespace s57;
 using zvtest::CPresLibWriter;
 using Entry = CPresLibWriter::SLookUp;
 
-class CLogMonitor : public pmx::CProgressMonitor
+class CTechnicalLog : public pmx::CProgressMonitor
 {
 public:
     void OnLog(LevelSet levels, const QString& text) override
@@ -40,7 +40,7 @@ TEST(PresLibSymbologies, EntriesTakeTheirValuesFromTheRecordsWithEitherLineEnd)
             .LookUp({"######", 'P', 5, 'O', "PAPER_CHART", {}, "SY(QUESMRK1)", "MARINERS OTHER", "21010"})
             .LookUp({"XXXXXX", 'P', 5, 'O', "SIMPLIFIED", {}, "SY(QUESMRK1)", "OTHER", "1"})
             .LookUp({"SLCONS", 'Z', 4, 'O', "PLAIN_BOUNDARIES", {}, "", "SOMETHING", "5"});
-        CLogMonitor monitor;
+        CTechnicalLog monitor;
         const auto list = PresLibFile::ReadSymbologies(CPresLibBuffer(text.Text()), monitor, nullptr, false);
         ASSERT_EQ(list.size(), 4u);
         EXPECT_EQ(monitor.lines, QStringList{"Not using Object XXXXXX"});

@@ -17,7 +17,7 @@ namespace
 {
 using namespace s57;
 
-class CNoSymbols : public CPointSymbolFinder
+class CNoPointSymbols : public CPointSymbolFinder
 {
 public:
     bool ArePointSymbolsLoaded() const override { return false; }
@@ -35,7 +35,7 @@ SImported Import(const std::string& text)
     zvtest::TemporaryRegistry registry; // the colour conversion writes its settings back
     const CPresLibBuffer buffer(text);
     pmx::CProgressMonitor monitor;
-    const CNoSymbols none;
+    const CNoPointSymbols none;
     return {ImportPalettes(buffer, monitor), ImportPointSymbols(buffer, monitor, none),
             ImportLineSymbols(buffer, monitor, none), ImportAreaSymbols(buffer, monitor, none)};
 }

@@ -27,10 +27,9 @@ enum : std::uint32_t
     eDRVAL2 = 88,
     eQUASOU = 125,
     eRESTRN = 131,
-    eSTATUS = 149,
+    eDepthSTATUS = 149,
     eTECSOU = 156,
     eVALDCO = 174,
-    eQUAPOS = 402,
     eMidPoint = 45108,
     eEdgeDepths = 45114,
 };
@@ -43,8 +42,8 @@ enum : int
     eDEPDW = 51,
     eDEPMD = 52,
     eDEPMS = 53,
-    eDEPVS = 54,
-    eDEPIT = 55,
+    eDepthDEPVS = 54,
+    eDepthDEPIT = 55,
     edepvd = 90,
     edepsd = 91,
     edepss = 92,
@@ -53,12 +52,12 @@ enum : int
 
 enum : int
 {
-    eSOLD = 0,
-    eDASH = 1,
+    eDepthSOLD = 0,
+    eDepthDASH = 1,
 };
 
 constexpr int kDRGARE = 46;
-constexpr int kMetresAsSymbols = 12;
+constexpr int kDepthMetresAsSymbols = 12;
 constexpr int kFeet = 7;
 // The most a number label's eleven characters can show, in tenths.
 constexpr long long kLargestLabelTenths = 999999999999LL;
@@ -229,11 +228,11 @@ void CDrawingList::AddDepthAreaColour(double drval1, double drval2, const CFeatu
     const auto beyond = [&](const pvc::CDistance& c)
     { return drval1 >= pvc::Metres(c) && drval2 > pvc::Metres(c); };
     const auto beyondValue = [&](double c) { return drval1 >= c && drval2 > c; };
-    int colour = eDEPIT;
+    int colour = eDepthDEPIT;
     switch (s.depthShadeMode)
     {
     case 1:
-        colour = beyond(s.safetyContour) ? eDEPDW : beyondValue(0.0) ? eDEPVS : eDEPIT;
+        colour = beyond(s.safetyContour) ? eDEPDW : beyondValue(0.0) ? eDepthDEPVS : eDepthDEPIT;
         break;
     case 2:
         if (beyond(s.deepContour))
@@ -243,14 +242,14 @@ void CDrawingList::AddDepthAreaColour(double drval1, double drval2, const CFeatu
         else if (beyond(s.shallowContour))
             colour = beyond(s.furtherContours[1]) ? edepss : eDEPMS;
         else if (beyondValue(0.0))
-            colour = beyond(s.furtherContours[0]) ? edepus : eDEPVS;
+            colour = beyond(s.furtherContours[0]) ? edepus : eDepthDEPVS;
         break;
     default:
         colour = beyond(s.deepContour)      ? eDEPDW
                  : beyond(s.safetyContour)  ? eDEPMD
                  : beyond(s.shallowContour) ? eDEPMS
-                 : beyondValue(0.0)         ? eDEPVS
-                                            : eDEPIT;
+                 : beyondValue(0.0)         ? eDepthDEPVS
+                                            : eDepthDEPIT;
         break;
     }
     AddAreaColour(feature, colour, 0);
@@ -313,7 +312,7 @@ CDrawingList::SSoundingFlags CDrawingList::GetSoundingFlags(const CFeature* feat
     const CListOfAttributes& attributes = feature->GetAttributes();
     flags.swept = ListMeets(attributes, eTECSOU, values::kSoundingTechniquesSwept);
     flags.lowAccuracy = ListMeets(attributes, eQUASOU, values::kSoundingQualitiesUncertain) ||
-                        ListMeets(attributes, eSTATUS, {18});
+                        ListMeets(attributes, eDepthSTATUS, {18});
     if (flags.lowAccuracy)
         return flags;
     const geo::SCylRect view = m_Projection ? m_Projection->GetCylRect() : geo::SCylRect{};
@@ -422,7 +421,7 @@ void CDrawingList::CSP_DEPARE03(const CFeature* feature)
     if (static_cast<int>(feature->GetObjectClass()) == kDRGARE)
     {
         AddAreaPattern(feature, static_cast<int>(SymbolArea::DRGARE01));
-        AddLineStyle(feature, eDASH, 1, eCHGRF);
+        AddLineStyle(feature, eDepthDASH, 1, eCHGRF);
         CListValue restrictions;
         if (attributes.GetList(restrictions, eRESTRN))
             AddRestrictionSymbol(feature, restrictions);
@@ -466,14 +465,14 @@ void CDrawingList::CSP_DEPARE03(const CFeature* feature)
         m_Radar = 1;
         m_ViewingGroup = 13010;
         m_DisplayPriority = m_RecordHits ? 4 : 8;
-        AddEdgeLineStyle(edge, IsPoorPosition(edge.GetAttributes()) ? eDASH : eSOLD, 2, eDEPSC,
+        AddEdgeLineStyle(edge, IsPoorPosition(edge.GetAttributes()) ? eDepthDASH : eDepthSOLD, 2, eDEPSC,
                          edges.IsForward());
         geo::SCylPoint mid;
         if (none(e.value) || !IsViewingGroupShown(33021) || !ShowsSmallTexts() ||
             !GetMidPointOfContext(edge.GetAttributes(), mid.lat, mid.lon))
             continue;
         const pvc::CDistance depth(e.value, pvc::CDistance::Metres);
-        if (settings.heightUnit == kMetresAsSymbols)
+        if (settings.heightUnit == kDepthMetresAsSymbols)
         {
             std::vector<int> symbols;
             MakeContourSymbols(symbols, e.value);
@@ -499,7 +498,7 @@ void CDrawingList::CSP_DEPCNT03(const CFeature* feature)
         CFeature_Line::CEdgeIterator edges(line, true, view);
         while (edges.Next())
             AddEdgeLineStyle(*edges.GetEdge(),
-                             IsPoorPosition(edges.GetEdge()->GetAttributes()) ? eDASH : eSOLD, 1, eDEPCN,
+                             IsPoorPosition(edges.GetEdge()->GetAttributes()) ? eDepthDASH : eDepthSOLD, 1, eDEPCN,
                              edges.IsForward());
     }
     if (!IsViewingGroupShown(33022))
@@ -512,7 +511,7 @@ void CDrawingList::CSP_DEPCNT03(const CFeature* feature)
     std::vector<int> symbols;
     SNumberLabel label;
     bool hasLabel = false;
-    if (unit == kMetresAsSymbols)
+    if (unit == kDepthMetresAsSymbols)
         MakeContourSymbols(symbols, value);
     else
         hasLabel = MakeContourLabel(label, unit, value);
@@ -523,7 +522,7 @@ void CDrawingList::CSP_DEPCNT03(const CFeature* feature)
         geo::SCylPoint mid;
         if (!GetMidPointOfContext(edges.GetEdge()->GetAttributes(), mid.lat, mid.lon))
             continue;
-        if (unit == kMetresAsSymbols && !symbols.empty())
+        if (unit == kDepthMetresAsSymbols && !symbols.empty())
             AddSoundingSymbols(mid, symbols, depth);
         else if (hasLabel)
             AddNumberLabel(mid, label, depth);
@@ -551,7 +550,7 @@ void CDrawingList::CSP_SOUNDG03(const CFeature* feature)
         const CVector_Sounding::SSounding& sounding = soundings.Get();
         flags.shallow = safetyDepth >= sounding.depth;
         const pvc::CDistance depth(sounding.depth, pvc::CDistance::Metres);
-        if (unit == kMetresAsSymbols)
+        if (unit == kDepthMetresAsSymbols)
         {
             if (MakeSoundingSymbols(symbols, flags, sounding.depth))
                 AddSoundingSymbols(sounding.position, symbols, depth);

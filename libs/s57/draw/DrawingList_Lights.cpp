@@ -35,14 +35,14 @@ enum : std::uint32_t
 
 enum : int
 {
-    eCHBLK = 25,
+    eLightCHBLK = 25,
     eOUTLW = 79,
 };
 
 constexpr double kDefaultRange = 16668.0; // 9 nautical miles
 constexpr double kFlareRange = 18520.0;   // 10 nautical miles
 
-int Symbol(SymbolPoint s)
+int LightSymbol(SymbolPoint s)
 {
     return static_cast<int>(s);
 }
@@ -94,12 +94,12 @@ geo::SCylPoint Towards(const geo::SCylPoint& p, double bearing)
 int FlareSymbol(const CListValue& colour, bool alternative)
 {
     if (colour.Contains(3))
-        return Symbol(alternative ? SymbolPoint::lights21 : SymbolPoint::LIGHTS11);
+        return LightSymbol(alternative ? SymbolPoint::lights21 : SymbolPoint::LIGHTS11);
     if (colour.Contains(4))
-        return Symbol(alternative ? SymbolPoint::lights22 : SymbolPoint::LIGHTS12);
+        return LightSymbol(alternative ? SymbolPoint::lights22 : SymbolPoint::LIGHTS12);
     if (colour.Intersects(values::kLightColoursWhiteYellowOrange))
-        return Symbol(alternative ? SymbolPoint::lights23 : SymbolPoint::LIGHTS13);
-    return Symbol(alternative ? SymbolPoint::litdef21 : SymbolPoint::LITDEF11);
+        return LightSymbol(alternative ? SymbolPoint::lights23 : SymbolPoint::LIGHTS13);
+    return LightSymbol(alternative ? SymbolPoint::litdef21 : SymbolPoint::LITDEF11);
 }
 } // namespace
 
@@ -126,17 +126,17 @@ void CDrawingList::CSP_LIGHTS06(const CFeature* feature)
     {
         if (category.Intersects(values::kLightCategoriesFloodSpot))
         {
-            AddSymbolAt(light, Symbol(SymbolPoint::LIGHTS82), 0, false, 1.0);
+            AddSymbolAt(light, LightSymbol(SymbolPoint::LIGHTS82), 0, false, 1.0);
             return;
         }
         if (category.Contains(9))
         {
-            AddSymbolAt(light, Symbol(SymbolPoint::LIGHTS81), 0, false, 1.0);
+            AddSymbolAt(light, LightSymbol(SymbolPoint::LIGHTS81), 0, false, 1.0);
             return;
         }
         if (directional && hasOrient)
             AddLeg(light, Towards(light, Normalise360(orient + 180.0)), range > 0 ? range : kDefaultRange,
-                   true, 1, 1, eCHBLK);
+                   true, 1, 1, eLightCHBLK);
     }
 
     CListValue colour = GetListAttribute(feature, eCOLOUR);
@@ -164,8 +164,8 @@ void CDrawingList::CSP_LIGHTS06(const CFeature* feature)
         const geo::SCylPoint leg1 = Towards(light, Normalise360(sector1 + 180.0));
         const geo::SCylPoint leg2 = Towards(light, Normalise360(sector2 + 180.0));
         const bool fullLength = m_Settings && m_Settings->fullLightSectors;
-        AddLeg(light, leg1, fullLength ? range : 0.025, fullLength, 1, 1, eCHBLK);
-        AddLeg(light, leg2, fullLength ? range : 0.025, fullLength, 1, 1, eCHBLK);
+        AddLeg(light, leg1, fullLength ? range : 0.025, fullLength, 1, 1, eLightCHBLK);
+        AddLeg(light, leg2, fullLength ? range : 0.025, fullLength, 1, 1, eLightCHBLK);
         const double radius = (HasExtendedArcRadius(feature) ? 0.025 : 0.020) * k;
         const CListValue visibility = GetListAttribute(feature, eLITVIS);
         if (!visibility.Intersects(values::kLightVisibilitiesObscured))
@@ -174,7 +174,7 @@ void CDrawingList::CSP_LIGHTS06(const CFeature* feature)
             AddArc(light, leg1, leg2, radius, false, 0, static_cast<float>(2 * k), lightColour);
         }
         else
-            AddArc(light, leg1, leg2, radius, false, 1, static_cast<float>(k), eCHBLK);
+            AddArc(light, leg1, leg2, radius, false, 1, static_cast<float>(k), eLightCHBLK);
         return;
     }
 
@@ -192,10 +192,10 @@ void CDrawingList::CSP_LIGHTS06(const CFeature* feature)
             const bool oneDecimal = m_Settings && m_Settings->oneDecimalBearings;
             AppendFormattedDouble(bearing, oneDecimal ? u"%05.1lf" : u"%03.0lf", orient);
             bearing += alternative ? QStringLiteral("\u00B0") : QStringLiteral(" deg");
-            AddTextAt(light, bearing, 3, 3, 3, u"15110", 3, 1, eCHBLK, 22);
+            AddTextAt(light, bearing, 3, 3, 3, u"15110", 3, 1, eLightCHBLK, 22);
         }
         else
-            AddSymbolAt(light, Symbol(SymbolPoint::QUESMRK1), 0, false, 1.0);
+            AddSymbolAt(light, LightSymbol(SymbolPoint::QUESMRK1), 0, false, 1.0);
 
         if (IsTextGroupShown(23))
         {
@@ -217,9 +217,9 @@ void CDrawingList::CSP_LIGHTS06(const CFeature* feature)
             {
                 const int rank = GetUnsectoredLightRank(feature);
                 if (leansRight)
-                    AddTextAt(light, text, 3, 1, 3, u"15110", 2, rank != 0 ? rank - 3 : -1, eCHBLK, 23);
+                    AddTextAt(light, text, 3, 1, 3, u"15110", 2, rank != 0 ? rank - 3 : -1, eLightCHBLK, 23);
                 else
-                    AddTextAt(light, text, 3, 2, 3, u"15110", 2, rank != 0 ? rank - 1 : 0, eCHBLK, 23);
+                    AddTextAt(light, text, 3, 2, 3, u"15110", 2, rank != 0 ? rank - 1 : 0, eLightCHBLK, 23);
             }
         }
         return;

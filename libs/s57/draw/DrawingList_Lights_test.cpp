@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+// A named home for this file's codes and helpers, which other test files also define.
+namespace lights_test
+{
 namespace
 {
 using namespace s57test;
@@ -203,3 +206,4 @@ TEST_F(DrawingListLights, LegLengthsAndArcRadii)
     EXPECT_NEAR(full[1], 1852 / 5.08, 2);
 }
 } // namespace
+} // namespace lights_test

@@ -31,7 +31,7 @@ enum : std::uint32_t
 
 enum : int
 {
-    eSOLD = 0,
+    eRestrictionSOLD = 0,
     eCHGRD = 26,
     eCHMGD = 31,
     eM_CSCL = 301,
@@ -263,7 +263,7 @@ void CDrawingList::CSP_DATCVR03(const CFeature* feature)
             if (m_Settings && m_Settings->symbolizedBoundaries)
                 AddComplexLine(feature, Line(SymbolLine::SCLBDY51));
             else
-                AddLineStyle(feature, eSOLD, 1, eCHGRD);
+                AddLineStyle(feature, eRestrictionSOLD, 1, eCHGRD);
         }
         return;
     }

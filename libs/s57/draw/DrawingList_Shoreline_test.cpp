@@ -14,6 +14,9 @@
 #include <cmath>
 #include <ostream>
 
+// A named home for this file's codes and helpers, which other test files also define.
+namespace shoreline_test
+{
 namespace
 {
 using namespace s57test;
@@ -516,3 +519,4 @@ TEST_F(DrawingListShoreline, CoverageAndCompilationScaleFeedTheCoverageState)
     }
 }
 } // namespace
+} // namespace shoreline_test

@@ -9,6 +9,9 @@
 #include <unordered_map>
 #include <vector>
 
+// A named home for this file's codes and helpers, which other test files also define.
+namespace symbolize_test
+{
 namespace
 {
 using s57::CDrawingList;
@@ -1004,3 +1007,4 @@ TEST_F(DrawingListPoints, CommitMarksTheKindsThatDrewNothing)
     }
 }
 } // namespace
+} // namespace symbolize_test

@@ -13,7 +13,7 @@ namespace
 {
 enum : int
 {
-    eSNDG1 = 47,
+    eTextSNDG1 = 47,
     eDEPDW = 51
 };
 constexpr int kUnderlined = 4;
@@ -119,7 +119,7 @@ void CDrawingList::RenderNumberLabels(const SChain<CNumberObject>& labels, CDraw
         if (n->label.circle)
         {
             const double d = h / 2.0 + w;
-            painter.setPen(QPen(dc.GetQColor(255, CDrawContext::PaletteColour(eSNDG1)), 0.07 * n->size));
+            painter.setPen(QPen(dc.GetQColor(255, CDrawContext::PaletteColour(eTextSNDG1)), 0.07 * n->size));
             painter.drawEllipse(QRectF(p.x() - d / 2, p.y() - d / 2, d, d));
         }
     }

@@ -17,6 +17,9 @@
 #include <limits>
 #include <vector>
 
+// A named home for this file's codes and helpers, which other test files also define.
+namespace texts_test
+{
 namespace
 {
 using s57::CDrawingList;
@@ -624,3 +627,4 @@ TEST_F(DrawingListTextRender, SheetOfLabelsAndJustifications)
     EXPECT_TRUE(zvtest::MatchesDrawingGolden(LabelSheet(), u"libs/s57/draw/golden/number_labels_and_texts.png"_qs));
 }
 } // namespace
+} // namespace texts_test
