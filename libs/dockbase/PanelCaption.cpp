@@ -17,7 +17,7 @@ namespace dockbase
 {
 namespace
 {
-QColor SysColour(int index)
+QColor CaptionSysColour(int index)
 {
     const COLORREF c = mfcx::GetSysColor(index);
     return QColor(GetRValue(c), GetGValue(c), GetBValue(c));
@@ -80,9 +80,9 @@ QRect CPanelCaption::CloseButtonRect() const
 
 std::pair<QColor, QColor> CPanelCaption::CaptionColours(bool active)
 {
-    const QColor first = SysColour(active ? mfcx::COLOR_ACTIVECAPTION : mfcx::COLOR_INACTIVECAPTION);
+    const QColor first = CaptionSysColour(active ? mfcx::COLOR_ACTIVECAPTION : mfcx::COLOR_INACTIVECAPTION);
     const QColor second = mfcx::IsThemed()
-                              ? SysColour(active ? mfcx::COLOR_GRADIENTACTIVECAPTION : mfcx::COLOR_GRADIENTINACTIVECAPTION)
+                              ? CaptionSysColour(active ? mfcx::COLOR_GRADIENTACTIVECAPTION : mfcx::COLOR_GRADIENTINACTIVECAPTION)
                               : first;
     return {first, second};
 }
@@ -106,7 +106,7 @@ void CPanelCaption::PaintDocked(QPainter& painter)
     FillGradient(painter, strip, 1000, first, second, !vertical);
 
     const QRect button = CloseButtonRect();
-    const QColor text = SysColour(mfcx::COLOR_CAPTIONTEXT);
+    const QColor text = CaptionSysColour(mfcx::COLOR_CAPTIONTEXT);
     DrawCloseGlyph(painter, button, text, m_closePressed);
 
     painter.setFont(CaptionFont());

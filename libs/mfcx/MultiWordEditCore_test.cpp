@@ -196,7 +196,7 @@ TEST_F(LatitudeEdit, EditsInsideAPartKeepTheRestOfIt)
     };
     for (const auto& c : cases)
     {
-        SCOPED_TRACE(testing::Message() << c.start << ".." << c.end << " action " << int(c.action));
+        SCOPED_TRACE(::testing::Message() << c.start << ".." << c.end << " action " << int(c.action));
         CFakeSurface fresh;
         CLatitudeEdit other(fresh);
         other.RebuildTokens();
@@ -240,7 +240,7 @@ TEST_F(LatitudeEdit, TypingASeparatorGoesByTheSideOfItTheCaretIsOn)
     };
     for (const auto& c : cases)
     {
-        SCOPED_TRACE(testing::Message() << "caret " << c.caret << " in part " << c.part);
+        SCOPED_TRACE(::testing::Message() << "caret " << c.caret << " in part " << c.part);
         CFakeSurface fresh;
         CLatitudeEdit other(fresh);
         other.RebuildTokens();

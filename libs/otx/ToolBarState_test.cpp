@@ -31,7 +31,7 @@ private:
     QString m_text;
 };
 
-class CNamedCustomize : public otx::CCustomizeDialog
+class CStateNamedCustomize : public otx::CCustomizeDialog
 {
 public:
     using CCustomizeDialog::CCustomizeDialog;
@@ -81,7 +81,7 @@ TEST_F(ToolBarState, NewToolbarFloatsBelowTheStandardToolbar)
     CFrame frame;
     frame.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
-    CNamedCustomize dialog(&frame);
+    CStateNamedCustomize dialog(&frame);
     dialog.name = u"Mine"_s;
     QToolBar* mine = dialog.NewToolBar();
     ASSERT_NE(mine, nullptr);

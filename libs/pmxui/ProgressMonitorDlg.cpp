@@ -29,7 +29,7 @@ constexpr int kPumpMs = 10;
 // The status bar's caption buffer: 256 characters with the terminator.
 constexpr qsizetype kStatusCaptionChars = 255;
 
-QString Text(const char16_t* text, int line)
+QString ProgressText(const char16_t* text, int line)
 {
     return QString::fromUtf16(env::TranslateText(text, __FILE__, line));
 }
@@ -276,7 +276,7 @@ void CProgressMonitorDlg::ReportException(const env::CExceptionBase& e, const en
     CProgressMonitor::ReportException(e, contexts);
     if (!m_logPane)
         return;
-    m_logPane->Write(Text(u"Problem: ", __LINE__) + e.GetDescription());
+    m_logPane->Write(ProgressText(u"Problem: ", __LINE__) + e.GetDescription());
     for (const env::SContext& context : contexts)
         m_logPane->Write(QLatin1Char('\t') + context.what);
 }
@@ -314,14 +314,14 @@ void CProgressMonitorDlg::Finish()
                 bar->setValue(100);
     if (m_cancelButton)
     {
-        m_cancelButton->setText(Text(u"Close", __LINE__));
+        m_cancelButton->setText(ProgressText(u"Close", __LINE__));
         m_cancelButton->show();
         m_cancelButton->setEnabled(true);
         m_closeItemEnabled = true;
     }
     if (m_captionText)
         mfcx::SetWindowText(m_captionText,
-                            IsCancelled() ? Text(u"Cancelled", __LINE__) : Text(u"Finished", __LINE__));
+                            IsCancelled() ? ProgressText(u"Cancelled", __LINE__) : ProgressText(u"Finished", __LINE__));
 
     if (m_autoDelete && !m_windowAlive)
     {

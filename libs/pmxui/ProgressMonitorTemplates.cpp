@@ -24,7 +24,7 @@ constexpr int kStretch = 1;
 constexpr int kMove = 2;
 constexpr int kMoveHalf = 3;
 
-QString Text(const char16_t* text, int line)
+QString TemplateText(const char16_t* text, int line)
 {
     return QString::fromUtf16(env::TranslateText(text, __FILE__, line));
 }
@@ -35,7 +35,7 @@ const QString kProgressClass = QStringLiteral("msctls_progress32");
 mfcx::CDialogTemplate MakeTemplate(int width, int height)
 {
     mfcx::CDialogTemplate t(0, 0, width, height);
-    t.SetCaption(Text(u"Progress", __LINE__));
+    t.SetCaption(TemplateText(u"Progress", __LINE__));
     return t;
 }
 
@@ -46,11 +46,11 @@ void AddBarsWithPercentages(mfcx::CDialogTemplate& t, int width)
     t.AddText(QString(), IDC_PROGRESS_CAPTION, 7, 7, width - 14, 8, kStretch, kFixed);
     t.AddControl(QString(), IDC_PROGRESS_TASK_BAR, kProgressClass, PBS_SMOOTH, 7, 19, barWidth, 10, kStretch,
                  kFixed);
-    t.AddStatic(Text(u"00%", __LINE__), IDC_PROGRESS_TASK_PERCENT, width - 33, 20, 26, 8, SS_RIGHT, 0, kMove,
+    t.AddStatic(TemplateText(u"00%", __LINE__), IDC_PROGRESS_TASK_PERCENT, width - 33, 20, 26, 8, SS_RIGHT, 0, kMove,
                 kFixed);
     t.AddControl(QString(), IDC_PROGRESS_OVERALL_BAR, kProgressClass, PBS_SMOOTH, 7, 33, barWidth, 10,
                  kStretch, kFixed);
-    t.AddStatic(Text(u"00%", __LINE__), IDC_PROGRESS_OVERALL_PERCENT, width - 33, 34, 26, 8, SS_RIGHT, 0,
+    t.AddStatic(TemplateText(u"00%", __LINE__), IDC_PROGRESS_OVERALL_PERCENT, width - 33, 34, 26, 8, SS_RIGHT, 0,
                 kMove, kFixed);
 }
 
@@ -75,7 +75,7 @@ mfcx::CDialogTemplate SimpleTemplate()
     t.AddText(QString(), IDC_PROGRESS_CAPTION, 7, 7, 226, 8, kFixed, kFixed);
     t.AddControl(QString(), IDC_PROGRESS_TASK_BAR, kProgressClass, PBS_SMOOTH, 7, 19, 226, 10, kFixed,
                  kFixed);
-    t.AddPushButton(Text(u"Cancel", __LINE__), mfcx::IDCANCEL, 95, 35, 50, 14, kMoveHalf, kFixed);
+    t.AddPushButton(TemplateText(u"Cancel", __LINE__), mfcx::IDCANCEL, 95, 35, 50, 14, kMoveHalf, kFixed);
     return t;
 }
 
@@ -84,7 +84,7 @@ mfcx::CDialogTemplate FullTemplate()
     mfcx::CDialogTemplate t = MakeTemplate(300, 188);
     AddBarsWithPercentages(t, 300);
     AddLogPane(t, 300, 111);
-    t.AddPushButton(Text(u"Cancel", __LINE__), mfcx::IDCANCEL, 243, 167, 50, 14, kMove, kMove);
+    t.AddPushButton(TemplateText(u"Cancel", __LINE__), mfcx::IDCANCEL, 243, 167, 50, 14, kMove, kMove);
     return t;
 }
 } // namespace

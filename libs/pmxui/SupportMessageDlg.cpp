@@ -29,7 +29,7 @@ namespace pmxui
 {
 namespace
 {
-QString Text(const char16_t* text, int line)
+QString SupportText(const char16_t* text, int line)
 {
     return QString::fromUtf16(env::TranslateText(text, __FILE__, line));
 }
@@ -134,30 +134,30 @@ mfcx::CDialogTemplate CSupportMessageDlg::BuildTemplate()
     constexpr DWORD SS_ETCHEDHORZ = 0x10, SS_SUNKEN = 0x1000;
     const QString button = u"Button"_s, staticClass = u"Static"_s;
     mfcx::CDialogTemplate t(0, 0, 256, 197);
-    t.AddControl(Text(u"Send the Support Message in an e-mail", __LINE__), IDC_SUPPORT_MAIL, button,
+    t.AddControl(SupportText(u"Send the Support Message in an e-mail", __LINE__), IDC_SUPPORT_MAIL, button,
                  BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP, 56, 75, 148, 14, 0, 0);
-    t.AddControl(Text(u"Save the Support Message in a text file", __LINE__), IDC_SUPPORT_FILE, button,
+    t.AddControl(SupportText(u"Save the Support Message in a text file", __LINE__), IDC_SUPPORT_FILE, button,
                  BS_AUTORADIOBUTTON | WS_TABSTOP, 56, 99, 148, 14, 0, 0);
-    t.AddControl(Text(u"Print the Support Message directly", __LINE__), IDC_SUPPORT_PRINT, button,
+    t.AddControl(SupportText(u"Print the Support Message directly", __LINE__), IDC_SUPPORT_PRINT, button,
                  BS_AUTORADIOBUTTON | WS_TABSTOP, 56, 123, 148, 14, 0, 0);
-    t.AddControl(Text(u"Copy the Support Message to the clipboard", __LINE__), IDC_SUPPORT_CLIPBOARD, button,
+    t.AddControl(SupportText(u"Copy the Support Message to the clipboard", __LINE__), IDC_SUPPORT_CLIPBOARD, button,
                  BS_AUTORADIOBUTTON | WS_TABSTOP, 56, 148, 184, 14, 0, 0);
-    t.AddDefPushButton(Text(u"OK", __LINE__), mfcx::IDOK, 70, 176, 50, 14, 0, 0, true);
-    t.AddPushButton(Text(u"Cancel", __LINE__), mfcx::IDCANCEL, 136, 176, 50, 14, 0, 0);
+    t.AddDefPushButton(SupportText(u"OK", __LINE__), mfcx::IDOK, 70, 176, 50, 14, 0, 0, true);
+    t.AddPushButton(SupportText(u"Cancel", __LINE__), mfcx::IDCANCEL, 136, 176, 50, 14, 0, 0);
     const int iconY[kSupportChoices] = {72, 96, 120, 145};
     for (int i = 0; i < kSupportChoices; ++i)
         t.AddControl(QString(), IDC_SUPPORT_MAIL_ICON + i, staticClass, SS_NOTIFY_BLACKFRAME, 22, iconY[i],
                      21, 20, 0, 0);
     t.AddText(
-        Text(u"Support Messages are always sent in plain text so that you can see exactly what information "
+        SupportText(u"Support Messages are always sent in plain text so that you can see exactly what information "
              u"they contain.",
              __LINE__),
         -1, 6, 26, 242, 16, 0, 0);
     t.AddText(
-        Text(u"A Support Message contains information which can be useful in finding and solving problems.",
+        SupportText(u"A Support Message contains information which can be useful in finding and solving problems.",
              __LINE__),
         -1, 6, 7, 242, 16, 0, 0);
-    t.AddText(Text(u"There are several things that can be done with the Support Message:", __LINE__), -1, 6,
+    t.AddText(SupportText(u"There are several things that can be done with the Support Message:", __LINE__), -1, 6,
               56, 242, 8, 0, 0);
     t.AddControl(QString(), -1, staticClass, SS_ETCHEDHORZ | SS_SUNKEN, 26, 48, 162, 1, 0, 0);
     return t;
@@ -166,7 +166,7 @@ mfcx::CDialogTemplate CSupportMessageDlg::BuildTemplate()
 bool CSupportMessageDlg::OnInitDialog()
 {
     CDynamicDialog::OnInitDialog();
-    setWindowTitle(Text(u"Create a Support Message", __LINE__));
+    setWindowTitle(SupportText(u"Create a Support Message", __LINE__));
     for (QLabel* label : findChildren<QLabel*>())
     {
         label->setWordWrap(true);
@@ -252,7 +252,7 @@ void CSupportMessageDlg::OnOK()
         if (result != CSimpleMapi::kSuccess && result != CSimpleMapi::kUserAbort)
             mfcx::GetInteraction().MessageBox(
                 this,
-                Text(u"Failed to send support message. The following problem was reported:\n\n", __LINE__) +
+                SupportText(u"Failed to send support message. The following problem was reported:\n\n", __LINE__) +
                     env::GetMapiErrorText(result),
                 QApplication::applicationDisplayName(), mfcx::MB_OK);
         break;
@@ -280,8 +280,8 @@ void CSupportMessageDlg::OnOK()
 bool CSupportMessageDlg::SaveToFile()
 {
     const file::CDirectorySaver keep;
-    mfcx::CFileSaveDialog dialog(Text(u"Save the support information to a file", __LINE__), QString(),
-                                 Text(u"Text Files (*.txt)|*.txt|All Files (*.*)|*.*||", __LINE__), -1, true,
+    mfcx::CFileSaveDialog dialog(SupportText(u"Save the support information to a file", __LINE__), QString(),
+                                 SupportText(u"Text Files (*.txt)|*.txt|All Files (*.*)|*.*||", __LINE__), -1, true,
                                  this);
     if (dialog.DoModal() != mfcx::IDOK)
         return false;
@@ -292,7 +292,7 @@ bool CSupportMessageDlg::SaveToFile()
     if (out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size() && out.commit())
         return true;
     mfcx::GetInteraction().MessageBox(
-        this, Text(u"Failed to write support message", __LINE__) + u'\n' + out.errorString().left(255),
+        this, SupportText(u"Failed to write support message", __LINE__) + u'\n' + out.errorString().left(255),
         QApplication::applicationDisplayName(), mfcx::MB_OK);
     return false;
 }

@@ -52,7 +52,7 @@ QRadioButton* Radio(const QWidget& dialog, int choice)
     return qobject_cast<QRadioButton*>(mfcx::GetDlgItem(&dialog, IDC_SUPPORT_MAIL + choice));
 }
 
-QPushButton* Button(const QWidget& dialog, int id)
+QPushButton* DlgButton(const QWidget& dialog, int id)
 {
     return qobject_cast<QPushButton*>(mfcx::GetDlgItem(&dialog, id));
 }
@@ -144,12 +144,12 @@ TEST_F(SupportMessageDlgTest, ReasonDialogEnablesOkByTheReasonAndTheText)
                             EXPECT_EQ(d.focusWidget(), edit);
                         }
                         edit->setPlainText(c.typed);
-                        QPushButton* ok = Button(d, mfcx::IDOK);
+                        QPushButton* ok = DlgButton(d, mfcx::IDOK);
                         EXPECT_EQ(ok->isEnabled(), c.ok);
                         if (c.ok)
                             QTest::mouseClick(ok, Qt::LeftButton);
                         else
-                            QTest::mouseClick(Button(d, mfcx::IDCANCEL), Qt::LeftButton);
+                            QTest::mouseClick(DlgButton(d, mfcx::IDCANCEL), Qt::LeftButton);
                     });
         EXPECT_EQ(result, c.ok ? mfcx::IDOK : mfcx::IDCANCEL);
         if (c.ok)
@@ -181,7 +181,7 @@ TEST_F(SupportMessageDlgTest, MailHandsTheMessageOverAndReportsAFailure)
     {
         CSupportMessageDlg dialog(u"support@example.org"_s, kMessage, &information, nullptr);
         const int result = RunWith(dialog, [](CSupportMessageDlg& d)
-                                   { QTest::mouseClick(Button(d, mfcx::IDOK), Qt::LeftButton); });
+                                   { QTest::mouseClick(DlgButton(d, mfcx::IDOK), Qt::LeftButton); });
         EXPECT_EQ(result, mfcx::IDOK);
         const QString body = winx::NormalizeLineEnds(kMessage + information.GetReport());
         EXPECT_EQ(mail.Arguments(), (QStringList{u"--utf8"_s, u"--subject"_s, u"Zelvane Support Message"_s,
@@ -224,7 +224,7 @@ TEST_F(SupportMessageDlgTest, SavedMessageIsUtf8WithoutByteOrderMarkWithCrLfLine
                                [folder](CSupportMessageDlg& d)
                                {
                                    AnswerSaveDialog(folder, u"message"_s);
-                                   QTest::mouseClick(Button(d, mfcx::IDOK), Qt::LeftButton);
+                                   QTest::mouseClick(DlgButton(d, mfcx::IDOK), Qt::LeftButton);
                                });
     EXPECT_EQ(result, mfcx::IDOK);
     QFile saved(temp.filePath(u"message.txt"_s));
@@ -300,7 +300,7 @@ TEST_F(SupportMessageDlgTest, PrinterChoiceIsDisabledWithoutPrinterSettingsAndCl
                                {
                                    EXPECT_FALSE(Radio(d, CSupportMessageDlg::ePrinter)->isEnabled());
                                    Radio(d, CSupportMessageDlg::eClipboard)->setChecked(true);
-                                   QTest::mouseClick(Button(d, mfcx::IDOK), Qt::LeftButton);
+                                   QTest::mouseClick(DlgButton(d, mfcx::IDOK), Qt::LeftButton);
                                });
     EXPECT_EQ(result, mfcx::IDOK);
     winx::CClipboard clipboard(true);

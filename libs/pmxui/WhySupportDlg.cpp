@@ -20,7 +20,7 @@ namespace
 // The third reason asks for a text of its own.
 constexpr int kOtherReason = 2;
 
-QString Text(const char16_t* text, int line)
+QString WhySupportText(const char16_t* text, int line)
 {
     return QString::fromUtf16(env::TranslateText(text, __FILE__, line));
 }
@@ -30,16 +30,16 @@ mfcx::CDialogTemplate WhySupportTemplate()
     constexpr DWORD CBS_DROPDOWNLIST = 0x3, WS_VSCROLL = 0x00200000, WS_BORDER = 0x00800000;
     constexpr DWORD ES_MULTILINE = 0x4, ES_AUTOVSCROLL = 0x40, ES_WANTRETURN = 0x1000;
     mfcx::CDialogTemplate t(0, 0, 228, 127);
-    t.SetCaption(Text(u"Support", __LINE__));
-    t.AddText(Text(u"Please choose a reason why you need to send a support message:", __LINE__), -1, 6, 6,
+    t.SetCaption(WhySupportText(u"Support", __LINE__));
+    t.AddText(WhySupportText(u"Please choose a reason why you need to send a support message:", __LINE__), -1, 6, 6,
               222, 8, 0, 0);
     t.AddComboBox(IDC_WHY_SUPPORT_REASON, 6, 18, 216, 30, CBS_DROPDOWNLIST | WS_VSCROLL, 0, 0);
-    t.AddText(Text(u"Additional information about the problem:", __LINE__), -1, 6, 36, 216, 8, 0, 0);
+    t.AddText(WhySupportText(u"Additional information about the problem:", __LINE__), -1, 6, 36, 216, 8, 0, 0);
     t.AddControl(QString(), IDC_WHY_SUPPORT_INFORMATION, u"Edit"_s,
                  ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN | WS_BORDER | WS_VSCROLL | mfcx::WS_TABSTOP, 6,
                  48, 216, 48, 0, 0);
-    t.AddDefPushButton(Text(u"OK", __LINE__), mfcx::IDOK, 56, 105, 50, 14, 0, 0);
-    t.AddPushButton(Text(u"Cancel", __LINE__), mfcx::IDCANCEL, 122, 105, 50, 14, 0, 0);
+    t.AddDefPushButton(WhySupportText(u"OK", __LINE__), mfcx::IDOK, 56, 105, 50, 14, 0, 0);
+    t.AddPushButton(WhySupportText(u"Cancel", __LINE__), mfcx::IDCANCEL, 122, 105, 50, 14, 0, 0);
     return t;
 }
 } // namespace
@@ -87,9 +87,9 @@ bool CWhySupportDlg::OnInitDialog()
     {
         const QSignalBlocker quiet(m_reasons);
         m_reasons->clear();
-        m_reasons->insertItem(0, Text(u"Program displayed an error", __LINE__));
-        m_reasons->insertItem(1, Text(u"Support Helpdesk requested it", __LINE__));
-        m_reasons->insertItem(2, Text(u"Other reason", __LINE__));
+        m_reasons->insertItem(0, WhySupportText(u"Program displayed an error", __LINE__));
+        m_reasons->insertItem(1, WhySupportText(u"Support Helpdesk requested it", __LINE__));
+        m_reasons->insertItem(2, WhySupportText(u"Other reason", __LINE__));
         m_reasons->setCurrentIndex(m_fromError ? 0 : -1);
         m_reasons->setEnabled(!m_fromError);
     }
@@ -119,9 +119,9 @@ QString CWhySupportDlg::GetSupportText() const
 {
     QString text;
     if (!m_reason.isEmpty())
-        text += Text(u"Reason: ", __LINE__) + m_reason + u'\n';
+        text += WhySupportText(u"Reason: ", __LINE__) + m_reason + u'\n';
     if (!m_information.isEmpty())
-        text += Text(u"Additional information: ", __LINE__) + m_information + u'\n';
+        text += WhySupportText(u"Additional information: ", __LINE__) + m_information + u'\n';
     return text + u'\n';
 }
 } // namespace pmxui

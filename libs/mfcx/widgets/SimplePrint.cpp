@@ -21,7 +21,7 @@ namespace mfcx
 {
 namespace
 {
-QString Tr(const char16_t* text, int line)
+QString PrintTr(const char16_t* text, int line)
 {
     return QString::fromUtf16(env::TranslateText(text, __FILE__, line));
 }
@@ -31,24 +31,24 @@ QString SpoolerText(int result)
     switch (result)
     {
     case -1:
-        return Tr(u"An error occurred", __LINE__);
+        return PrintTr(u"An error occurred", __LINE__);
     case -2:
-        return Tr(u"Printing was abandoned", __LINE__);
+        return PrintTr(u"Printing was abandoned", __LINE__);
     case -3:
-        return Tr(u"Printing was cancelled", __LINE__);
+        return PrintTr(u"Printing was cancelled", __LINE__);
     case -4:
-        return Tr(u"There was not enough disk space to complete printing", __LINE__);
+        return PrintTr(u"There was not enough disk space to complete printing", __LINE__);
     case -5:
-        return Tr(u"There was not enough memory to complete printing", __LINE__);
+        return PrintTr(u"There was not enough memory to complete printing", __LINE__);
     default:
-        return Tr(u"There was an unrecognised error", __LINE__);
+        return PrintTr(u"There was an unrecognised error", __LINE__);
     }
 }
 
 [[noreturn]] void FailPage(QPrinter& printer, const QString& details, int line)
 {
     printer.abort();
-    throw env::CExceptionUser(Tr(u"Failed to complete printing", line), details, __FILE__, line);
+    throw env::CExceptionUser(PrintTr(u"Failed to complete printing", line), details, __FILE__, line);
 }
 } // namespace
 
@@ -61,7 +61,7 @@ CSimplePrint::CSimplePrint(CSimplePrinter* client, const QString& title, bool si
 void CSimplePrint::ThrowStartFailure(int result, DWORD lastError)
 {
     env::CContextScope scope(u"Starting print", u"", __FILE__, __LINE__);
-    const QString description = Tr(u"Failed to print", __LINE__) + u"\n\n"_s + SpoolerText(result) +
+    const QString description = PrintTr(u"Failed to print", __LINE__) + u"\n\n"_s + SpoolerText(result) +
                                 u".\n\n"_s + env::GetSystemErrorText(lastError);
     const QString details = pmx::FormatNamedValue(u"nStartDocRet", QString::asprintf("%i", result));
     const bool cancelled = result == -3 || (result == -2 && (lastError == 63 || lastError == 1223));
@@ -74,7 +74,7 @@ void CSimplePrint::Print()
 {
     env::CContextScope scope(u"Printing "_s + m_title, QString(), __FILE__, __LINE__);
     if (QCoreApplication::instance() == nullptr)
-        throw env::CExceptionUser(Tr(u"No application found", __LINE__), QString(), __FILE__, __LINE__);
+        throw env::CExceptionUser(PrintTr(u"No application found", __LINE__), QString(), __FILE__, __LINE__);
 
     m_pageInfo.ApplyOrientation();
     const SMargins margins = m_pageInfo.GetMargins();
@@ -84,7 +84,7 @@ void CSimplePrint::Print()
     if (CPrintPageInfo::CheckPrinterInstalled())
         printer = CPrinterSettings::Get().CreatePrinter();
     if (!printer)
-        throw env::CExceptionUser(Tr(u"No printer found", __LINE__), QString(), __FILE__, __LINE__);
+        throw env::CExceptionUser(PrintTr(u"No printer found", __LINE__), QString(), __FILE__, __LINE__);
     printer->setDocName(m_title);
 
     // A job that does not finish leaves no PDF file behind: the file was begun by this job, and the
@@ -115,8 +115,8 @@ void CSimplePrint::Print()
     {
         printer->abort();
         throw env::CExceptionUser(
-            Tr(u"Failed to print", __LINE__) + u"\n\n"_s +
-                Tr(u"The margins of the page set-up leave no room to print on this paper.", __LINE__),
+            PrintTr(u"Failed to print", __LINE__) + u"\n\n"_s +
+                PrintTr(u"The margins of the page set-up leave no room to print on this paper.", __LINE__),
             pmx::FormatNamedValue(
                 u"Margins",
                 u"%1,%2,%3,%4"_s.arg(margins.left).arg(margins.right).arg(margins.top).arg(margins.bottom)),

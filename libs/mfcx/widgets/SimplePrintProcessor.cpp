@@ -21,7 +21,7 @@ namespace
 constexpr int kDecorationFlags = Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap;
 
 // HIMETRICtoLP on a device whose logical units are its pixels; held in int range.
-int HimetricToDevice(int himetric, int dpi)
+int ClampedHimetricToDevice(int himetric, int dpi)
 {
     return int(
         std::clamp(std::round(double(himetric) * dpi / 2540), double(INT_MIN) / 4, double(INT_MAX) / 4));
@@ -57,10 +57,10 @@ bool CSimplePrintProcessor::Layout(QPainter& dc)
     QPaintDevice* device = dc.device();
     const int dpiX = device->logicalDpiX();
     const int dpiY = device->logicalDpiY();
-    const qint64 lw = HimetricToDevice(m_marginLeft, dpiX);
-    const qint64 th = HimetricToDevice(m_marginTop, dpiY);
-    const qint64 rw = HimetricToDevice(m_marginRight, dpiX);
-    const qint64 bh = HimetricToDevice(m_marginBottom, dpiY);
+    const qint64 lw = ClampedHimetricToDevice(m_marginLeft, dpiX);
+    const qint64 th = ClampedHimetricToDevice(m_marginTop, dpiY);
+    const qint64 rw = ClampedHimetricToDevice(m_marginRight, dpiX);
+    const qint64 bh = ClampedHimetricToDevice(m_marginBottom, dpiY);
 
     const int nh = CountLines(m_header);
     const int nf = CountLines(m_footer) + (m_singlePage ? 0 : 1);
