@@ -37,7 +37,7 @@ QByteArray Store(hv::CAreaCellMap& map)
     return bytes;
 }
 
-void Load(const QByteArray& bytes, hv::CAreaCellMap& map)
+void LoadAreaMap(const QByteArray& bytes, hv::CAreaCellMap& map)
 {
     QByteArray copy = bytes;
     arch::CArchive ar(copy, arch::CArchive::load);
@@ -68,7 +68,7 @@ TEST(AreaArchive, StoresInAreaOrderAndReadsBack)
 
     hv::CAreaCellMap back;
     back[1] = PortCell(1, 1, "1"); // loading replaces what was there
-    Load(bytes, back);
+    LoadAreaMap(bytes, back);
     ASSERT_EQ(back.size(), 2u);
     EXPECT_EQ(back.begin()->first, 3);
     EXPECT_EQ(back.at(3)->GetDataVersion(), 31);
@@ -98,7 +98,7 @@ QByteArray AreaFiveTwice()
 TEST(AreaArchive, FirstEntryOfAnAreaWins)
 {
     hv::CAreaCellMap map;
-    Load(AreaFiveTwice(), map);
+    LoadAreaMap(AreaFiveTwice(), map);
     ASSERT_EQ(map.size(), 2u);
     EXPECT_EQ(FirstNumber(*map.at(5)), u"first"_s);
     EXPECT_EQ(map.at(5)->GetDataVersion(), 1);
@@ -223,14 +223,14 @@ TEST(AreaArchive, DamagedArchivesLeaveAnEmptyMap)
     {
         hv::CAreaCellMap map;
         map[1] = PortCell(1, 1, "1");
-        EXPECT_THROW(Load(c.bytes, map), win::CException) << c.what;
+        EXPECT_THROW(LoadAreaMap(c.bytes, map), win::CException) << c.what;
         EXPECT_TRUE(map.empty()) << c.what;
     }
     // Every shorter prefix fails the same way.
     for (qsizetype size = 0; size < good.size(); size += 7)
     {
         hv::CAreaCellMap map;
-        EXPECT_THROW(Load(good.left(size), map), win::CException) << size;
+        EXPECT_THROW(LoadAreaMap(good.left(size), map), win::CException) << size;
         EXPECT_TRUE(map.empty());
     }
 }

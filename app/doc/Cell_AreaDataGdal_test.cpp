@@ -81,7 +81,7 @@ std::vector<SGdalFeature> ReadGdalFeatures()
     return result;
 }
 
-void Load(hv::CCell_AreaData& cell)
+void LoadGdalCell(hv::CCell_AreaData& cell)
 {
     s57::SLoadCellRequest request;
     request.path = zvtest::SourceFile(u"testing/iso8211/cells/station-data-cell.000"_s);
@@ -120,7 +120,7 @@ TEST(AreaDataCellAgainstGdal, StationsCarryGdalsNumbersNamesAndTexts)
     {
         SCOPED_TRACE(dataVersion);
         hv::CCell_AreaData cell(5, dataVersion);
-        Load(cell);
+        LoadGdalCell(cell);
         const auto stations = StationsByName(cell);
         std::size_t expectedStations = 0;
         for (const SGdalFeature& feature : gdal)
@@ -195,7 +195,7 @@ TEST(AreaDataCellAgainstGdal, ReferencesFollowGdalsLinkPointers)
     ASSERT_EQ(expected.size(), 6u); // the committed cell links six stations
 
     hv::CCell_AreaData cell(5, 3);
-    Load(cell);
+    LoadGdalCell(cell);
     const auto stations = StationsByName(cell);
     std::map<QString, QString> actual;
     for (const auto& [station, reference] : cell.GetReferenceMap())

@@ -15,8 +15,8 @@ namespace
 {
 using namespace zvtest::stations;
 
-std::string Station(std::uint16_t record, std::uint16_t objl, std::uint32_t fidn, std::uint32_t node,
-                    const std::string& objnam, const std::string& data)
+std::string CellStation(std::uint16_t record, std::uint16_t objl, std::uint32_t fidn, std::uint32_t node,
+                        const std::string& objnam, const std::string& data)
 {
     return zvtest::stations::Station(record, objl, fidn, node, objnam, "Wales~Note\\nline~Remark", data.c_str());
 }
@@ -27,10 +27,10 @@ std::string StationCell()
 {
     std::string b = CellHeader();
     b += Node(3, 1, 500000000) + Node(4, 2, 500100000) + Node(5, 3, 500200000) + Node(6, 4, 500300000);
-    b += Station(10, 140, 1, 1, "100,DOVER", "0H");
-    b += Station(11, 141, 2, 2, "101,DEAL", "0F");
-    b += Station(12, 137, 3, 3, "S1,", "0F");
-    b += Station(13, 75, 4, 4, "", "");
+    b += CellStation(10, 140, 1, 1, "100,DOVER", "0H");
+    b += CellStation(11, 141, 2, 2, "101,DEAL", "0F");
+    b += CellStation(12, 137, 3, 3, "S1,", "0F");
+    b += CellStation(13, 75, 4, 4, "", "");
     b += Link(14, 5, {1, 2, 3});
     b += Link(15, 6, {99, 2});
     return b;

@@ -28,7 +28,7 @@ using namespace Qt::StringLiterals;
 
 namespace
 {
-pvc::CGeoPoint At(double lat, double lon)
+pvc::CGeoPoint PointAt(double lat, double lon)
 {
     pvc::CGeoPoint point;
     point.SetLatLon(lat, lon, 0, pvc::CAngle::Degrees, false);
@@ -100,25 +100,25 @@ TEST_F(DocumentBase, SelectionChangesTellTheViewsAboutIncludedStationsOnly)
     EXPECT_FALSE(b.IsSelected());
 
     view.hints.clear();
-    doc.ShowRect(geo::SCylRect(At(50, -2), At(51, -1)));
-    doc.CentreOnPoint(At(50, -2));
+    doc.ShowRect(geo::SCylRect(PointAt(50, -2), PointAt(51, -1)));
+    doc.CentreOnPoint(PointAt(50, -2));
     EXPECT_EQ(view.hints, (QStringList{u"7 rect"_s, u"8 point"_s}));
 }
 
 TEST_F(DocumentBase, ScrollListSelectsTheNearestIncludedStationInside)
 {
     // The two ties share a place; the excluded one is nearest.
-    const pvc::CGeoPoint far = At(50.9, -1.5), tie = At(50.6, -1.4), excluded = At(50.5, -1.45),
-                         outside = At(52, -1.5);
+    const pvc::CGeoPoint far = PointAt(50.9, -1.5), tie = PointAt(50.6, -1.4),
+                         excluded = PointAt(50.5, -1.45), outside = PointAt(52, -1.5);
     doc.set.Add(1, u"far"_s, {}, &far);
     doc.set.Add(1, u"tie1"_s, {}, &tie);
     doc.set.Add(1, u"tie2"_s, {}, &tie);
     doc.set.Add(1, u"off"_s, {}, &excluded).SetIncludedFlag(false);
     doc.set.Add(1, u"out"_s, {}, &outside);
-    const geo::SCylRect rect(At(50, -2), At(51, -1));
+    const geo::SCylRect rect(PointAt(50, -2), PointAt(51, -1));
 
     doc.ScrollList(geo::SCylRect());
-    doc.ScrollList(geo::SCylRect(At(40, -2), At(41, -1)));
+    doc.ScrollList(geo::SCylRect(PointAt(40, -2), PointAt(41, -1)));
     EXPECT_TRUE(view.hints.isEmpty());
     EXPECT_TRUE(CSelection::GetGlobal().IsEmpty());
 

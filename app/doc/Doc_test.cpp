@@ -37,7 +37,7 @@ struct CAreasObserver : pmx::CInterestObserver<hv::CInterestSubject_AreasInterfa
     int calls = 0;
 };
 
-pvc::CGeoPoint At(double lat, double lon)
+pvc::CGeoPoint DocPointAt(double lat, double lon)
 {
     pvc::CGeoPoint point;
     point.SetLatLon(lat, lon, 0, pvc::CAngle::Degrees, false);
@@ -439,7 +439,7 @@ TEST_F(RandomStations, IteratorsYieldEachStationOnceUniquesFirst)
         const auto corner = [&] { return static_cast<double>(random() % 200) / 10.0 - 10.0; };
         s57::CSpatialFilter query;
         const double lat = corner(), lon = corner();
-        query.area = geo::SCylRect(At(lat, lon), At(lat + 5, lon + 7));
+        query.area = geo::SCylRect(DocPointAt(lat, lon), DocPointAt(lat + 5, lon + 7));
         const auto chart = doc->CreateFeatureIteratorForChartView(query);
         ASSERT_TRUE(chart->Next());
         EXPECT_EQ(chart->GetUsage().GetCode(), 257);

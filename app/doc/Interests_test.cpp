@@ -18,7 +18,7 @@ using namespace Qt::StringLiterals;
 
 namespace
 {
-pvc::CDateTime Utc(int y, int mo, int d, int h, int mi, int s, int ms)
+pvc::CDateTime InterestsUtc(int y, int mo, int d, int h, int mi, int s, int ms)
 {
     return pvc::CDateTime::FromLocalDateTime(y, mo, d, h, mi, s, ms, pvc::CTimeZone::GetDefault(),
                                              pvc::CDateTime::AutomaticDst);
@@ -61,9 +61,10 @@ TEST(Interests, PredictionTimeGainsAMillisecondAndLosesTheSeconds)
         pvc::CDateTime in;
         pvc::CDateTime out;
     } cases[] = {
-        {Utc(2025, 6, 1, 12, 34, 59, 999) + pvc::CDateTimeSpan::FromDays(-0.0003 / 86400), Utc(2025, 6, 1, 12, 35, 0, 0)},
-        {Utc(2025, 6, 1, 12, 34, 59, 998), Utc(2025, 6, 1, 12, 34, 0, 0)},
-        {Utc(2025, 6, 1, 11, 0, 30, 0), Utc(2025, 6, 1, 11, 0, 0, 0)},
+        {InterestsUtc(2025, 6, 1, 12, 34, 59, 999) + pvc::CDateTimeSpan::FromDays(-0.0003 / 86400),
+         InterestsUtc(2025, 6, 1, 12, 35, 0, 0)},
+        {InterestsUtc(2025, 6, 1, 12, 34, 59, 998), InterestsUtc(2025, 6, 1, 12, 34, 0, 0)},
+        {InterestsUtc(2025, 6, 1, 11, 0, 30, 0), InterestsUtc(2025, 6, 1, 11, 0, 0, 0)},
         {pvc::CDateTime(), pvc::CDateTime()},
     };
     for (const auto& c : cases)
@@ -82,9 +83,9 @@ TEST(Interests, SettersCallEveryListenerButTheSenderOnceInOrder)
     a.action = [&] { order.push_back(1); };
     b.action = [&] { order.push_back(2); };
     c.action = [&] { order.push_back(3); };
-    hv::SetPredictionTime(Utc(2025, 1, 1, 0, 0, 0, 0), &b);
+    hv::SetPredictionTime(InterestsUtc(2025, 1, 1, 0, 0, 0, 0), &b);
     EXPECT_EQ(order, (std::vector<int>{1, 3}));
-    hv::SetPredictionTime(Utc(2025, 1, 1, 0, 0, 0, 0), nullptr);
+    hv::SetPredictionTime(InterestsUtc(2025, 1, 1, 0, 0, 0, 0), nullptr);
     EXPECT_EQ(order, (std::vector<int>{1, 3, 1, 2, 3}));
 
     // A listener removed during the walk is not called; one added is called from the next walk on.
@@ -94,12 +95,12 @@ TEST(Interests, SettersCallEveryListenerButTheSenderOnceInOrder)
         hv::CInterest_PredictionTime::GetMonitor().AddListener(&late);
     };
     b.calls = c.calls = 0;
-    hv::SetPredictionTime(Utc(2025, 1, 1, 0, 0, 0, 0), nullptr);
+    hv::SetPredictionTime(InterestsUtc(2025, 1, 1, 0, 0, 0, 0), nullptr);
     EXPECT_EQ(b.calls, 0);
     EXPECT_EQ(c.calls, 1);
     EXPECT_EQ(late.calls, 0);
     a.action = nullptr;
-    hv::SetPredictionTime(Utc(2025, 1, 1, 0, 0, 0, 0), nullptr);
+    hv::SetPredictionTime(InterestsUtc(2025, 1, 1, 0, 0, 0, 0), nullptr);
     EXPECT_EQ(late.calls, 1);
 
     // A listener that destroys another in the walk.
@@ -108,7 +109,7 @@ TEST(Interests, SettersCallEveryListenerButTheSenderOnceInOrder)
         delete doomed;
         doomed = nullptr;
     };
-    hv::SetPredictionTime(Utc(2025, 1, 1, 0, 0, 0, 0), nullptr);
+    hv::SetPredictionTime(InterestsUtc(2025, 1, 1, 0, 0, 0, 0), nullptr);
     EXPECT_EQ(doomed, nullptr);
 }
 
@@ -215,8 +216,8 @@ TEST(Interests, SystemZoneNamesAroundTheTransitions)
         if (f.size() != 5 || f[0] != "U" || f[1] != "Europe/Berlin")
             continue;
         const QDateTime utc = QDateTime::fromString(QString::fromLatin1(f[2]), u"yyyy-MM-dd HH:mm:ss"_s);
-        instants.push_back({Utc(utc.date().year(), utc.date().month(), utc.date().day(), utc.time().hour(),
-                                utc.time().minute(), utc.time().second(), 0),
+        instants.push_back({InterestsUtc(utc.date().year(), utc.date().month(), utc.date().day(),
+                                         utc.time().hour(), utc.time().minute(), utc.time().second(), 0),
                             f[4] == "1"});
     }
     ASSERT_GE(instants.size(), 30u);
@@ -235,7 +236,7 @@ TEST(Interests, SystemZoneNamesAroundTheTransitions)
 
 TEST(Interests, DisplayZoneNames)
 {
-    const pvc::CDateTime t = Utc(2025, 1, 15, 12, 0, 0, 0);
+    const pvc::CDateTime t = InterestsUtc(2025, 1, 15, 12, 0, 0, 0);
     for (int mode : {0, 1, 2, 3})
         EXPECT_EQ(hv::CPredictorTimeZone(nullptr, mode).GetName(t), QString()) << mode;
     zvtest::CScopedEnv tz("TZ", "UTC");

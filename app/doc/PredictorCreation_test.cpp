@@ -20,10 +20,10 @@ namespace st = zvtest::stations;
 
 namespace
 {
-constexpr std::int32_t kDataVersion = 0x12345;
-constexpr int kArea = 5;
+constexpr std::int32_t kCreationDataVersion = 0x12345;
+constexpr int kCreationArea = 5;
 
-std::string Cell()
+std::string CreationCell()
 {
     std::string b = st::CellHeader();
     for (std::uint32_t n = 1; n <= 6; ++n)
@@ -53,7 +53,7 @@ protected:
         *m_script = zvtest::SFakeScript();
         ASSERT_EQ(reinterpret_cast<PfnRegister>(dlsym(library, "DllRegisterServer"))(), S_OK);
         ASSERT_TRUE(SUCCEEDED(com::CoInitialize(nullptr)));
-        st::Load(m_cell, Cell());
+        st::Load(m_cell, CreationCell());
     }
     void TearDown() override
     {
@@ -77,7 +77,7 @@ protected:
         const zvtest::SFakeLoad& load = m_script->loads[index];
         EXPECT_TRUE(load.clsid == clsid) << number.toStdString();
         EXPECT_EQ(load.dataVersion, 0x2345);
-        EXPECT_EQ(load.area, kArea);
+        EXPECT_EQ(load.area, kCreationArea);
         EXPECT_EQ(load.data, data);
         EXPECT_EQ(load.number, number);
         EXPECT_EQ(load.reference, reference);
@@ -87,7 +87,7 @@ protected:
     // Secondary stations take their reference's use through the current document.
     hv::CDoc m_doc;
     zvtest::SFakeScript* m_script = nullptr;
-    hv::CCell_AreaData m_cell{hv::CAreaNumber(kArea), kDataVersion};
+    hv::CCell_AreaData m_cell{hv::CAreaNumber(kCreationArea), kCreationDataVersion};
 };
 
 TEST_F(PredictorCreation, HarmonicClassFollowsTheMethodCharacter)
@@ -213,8 +213,8 @@ TEST_F(PredictorCreation, SecondaryStationsTakeTheirReferenceOnlyWhileADocumentI
 TEST_F(PredictorCreation, ACellMayGoBeforeTheUsesOfItsSecondaryStations)
 {
     // The reference port comes first in the cell and is released before the stations that use it.
-    auto cell = std::make_unique<hv::CCell_AreaData>(hv::CAreaNumber(kArea), kDataVersion);
-    st::Load(*cell, Cell());
+    auto cell = std::make_unique<hv::CCell_AreaData>(hv::CAreaNumber(kCreationArea), kCreationDataVersion);
+    st::Load(*cell, CreationCell());
     hv::CFeature_Point* secondary = st::ByNumber(*cell, u"S1"_s);
     secondary->UsePredictor(true);
     st::ByNumber(*cell, u"D1"_s)->UsePredictor(true);

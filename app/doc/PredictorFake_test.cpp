@@ -29,17 +29,17 @@ namespace st = zvtest::stations;
 
 namespace
 {
-const pvc::CTimeZone& Utc()
+const pvc::CTimeZone& FakeZone()
 {
     return pvc::CTimeZone::GetDefault();
 }
 
-pvc::CDateTime At(int y, int mo, int d, int h, int mi = 0)
+pvc::CDateTime FakeAt(int y, int mo, int d, int h, int mi = 0)
 {
-    return pvc::CDateTime::FromLocalDateTime(y, mo, d, h, mi, 0, 0, Utc(), pvc::CDateTime::AutomaticDst);
+    return pvc::CDateTime::FromLocalDateTime(y, mo, d, h, mi, 0, 0, FakeZone(), pvc::CDateTime::AutomaticDst);
 }
 
-const pvc::CDateTime kNoon = At(2025, 9, 14, 12);
+const pvc::CDateTime kNoon = FakeAt(2025, 9, 14, 12);
 
 pvc::CDateTimeSpan Minutes(double m)
 {
@@ -212,7 +212,7 @@ public:
     }
 };
 
-std::string Cell()
+std::string FakeCell()
 {
     std::string b = st::CellHeader();
     const struct
@@ -242,7 +242,7 @@ std::string Cell()
 class PredictorFake : public ::testing::Test
 {
 protected:
-    void SetUp() override { st::Load(m_cell, Cell()); }
+    void SetUp() override { st::Load(m_cell, FakeCell()); }
     hv::CFeature_Point* Station(const char16_t* number) { return st::ByNumber(m_cell, QString::fromUtf16(number)); }
 
     hv::CCell_AreaData m_cell{hv::CAreaNumber(1), 3};
@@ -536,7 +536,7 @@ TEST_F(PredictorFake, NextEventLine)
     const QString time = [&] {
         QString out;
         pvcui::CDateTimeFormatterDB db;
-        db.Get(3, 6, Utc(), db.GetLocale(), db.GetDstMode())->Format(out, hw);
+        db.Get(3, 6, FakeZone(), db.GetLocale(), db.GetDstMode())->Format(out, hw);
         return out;
     }();
     const QString height = pvcui::FormatDistance(pvc::CDistance(4.0, pvc::CDistance::Metres), m_heights);
@@ -634,16 +634,17 @@ TEST_F(PredictorFake, DaysToNearestSprings)
         double serverDays;
         int days;
     } cases[] = {
-        {At(1995, 1, 21, 12), 1.5, -3},   {At(1995, 1, 27, 12), 1.5, 5},  {At(1995, 1, 27, 12), 0.4, 3},
-        {At(1995, 1, 27, 12), std::nan(""), 5}, {At(1995, 1, 27, 12), 300, 5}, {At(1995, 1, 27, 12), -3, 5},
-        {At(1995, 1, 16, 12), 0, 0},
+        {FakeAt(1995, 1, 21, 12), 1.5, -3}, {FakeAt(1995, 1, 27, 12), 1.5, 5},
+        {FakeAt(1995, 1, 27, 12), 0.4, 3},  {FakeAt(1995, 1, 27, 12), std::nan(""), 5},
+        {FakeAt(1995, 1, 27, 12), 300, 5},  {FakeAt(1995, 1, 27, 12), -3, 5},
+        {FakeAt(1995, 1, 16, 12), 0, 0},
     };
     for (const auto& c : cases)
     {
         script.springs = c.serverDays;
         streamScript.springs = c.serverDays;
-        EXPECT_EQ(port.GetDaysToNearestSprings(c.t, Utc()), c.days) << c.serverDays;
-        EXPECT_EQ(stream.GetDaysToNearestSprings(c.t, Utc()), c.days) << c.serverDays;
+        EXPECT_EQ(port.GetDaysToNearestSprings(c.t, FakeZone()), c.days) << c.serverDays;
+        EXPECT_EQ(stream.GetDaysToNearestSprings(c.t, FakeZone()), c.days) << c.serverDays;
     }
 }
 } // namespace

@@ -26,8 +26,9 @@ namespace
 using zvtest::kArea;
 using zvtest::kDAV;
 
-constexpr double kKnot = 1852.0 / 3600.0;
-const pvc::CDateTime kSeptember2025 = pvc::CDateTime::FromOleDate(45914.25, pvc::CTimeZone::GetDefault(), 2);
+constexpr double kServerKnot = 1852.0 / 3600.0;
+const pvc::CDateTime kServerSeptember2025 =
+    pvc::CDateTime::FromOleDate(45914.25, pvc::CTimeZone::GetDefault(), 2);
 
 const CRecordWriter& Boston()
 {
@@ -63,7 +64,7 @@ std::string Record(const CRecordWriter& w, const char16_t* number)
 
 // Boston with a note, Seattle without, a secondary and a diamond on Boston, a port without a record, and
 // a diamond whose reference is the secondary port.
-std::string Cell()
+std::string ServerCell()
 {
     std::string b = st::CellHeader();
     for (std::uint32_t n = 1; n <= 6; ++n)
@@ -98,7 +99,7 @@ void ExpectSameAnswers(hv::CPredictorPortHarmonic* predictor, const com::CComPtr
 
     for (int hour = 0; hour < 48; hour += 5)
     {
-        const pvc::CDateTime t = kSeptember2025 + pvc::CDateTimeSpan::FromDays(hour / 24.0);
+        const pvc::CDateTime t = kServerSeptember2025 + pvc::CDateTimeSpan::FromDays(hour / 24.0);
         pvc::CDistance height;
         ASSERT_TRUE(predictor->GetHeightAt(height, t));
         double expected = 0;
@@ -129,9 +130,10 @@ void ExpectSameAnswers(hv::CPredictorPortHarmonic* predictor, const com::CComPtr
     }
 
     std::vector<hv::STimeHeight> events;
-    ASSERT_TRUE(predictor->GetHighLowWaters(events, kSeptember2025, 3));
+    ASSERT_TRUE(predictor->GetHighLowWaters(events, kServerSeptember2025, 3));
     com::CComVariant times, heights, flags;
-    ASSERT_EQ(direct->PredictedHWLW(hv::ToServerDate(kSeptember2025), 3, &times, &heights, &flags), S_OK);
+    ASSERT_EQ(direct->PredictedHWLW(hv::ToServerDate(kServerSeptember2025), 3, &times, &heights, &flags),
+              S_OK);
     const auto t = zvtest::Elements<DATE>(times, com::VT_DATE);
     const auto h = zvtest::Elements<double>(heights, com::VT_R8);
     const auto f = zvtest::Elements<std::int16_t>(flags, com::VT_I2);
@@ -165,7 +167,7 @@ protected:
     void SetUp() override
     {
         ClientFixture::SetUp();
-        st::Load(m_cell, Cell());
+        st::Load(m_cell, ServerCell());
         ASSERT_EQ(m_cell.GetDiscreteFeatures().size(), 6u);
         ASSERT_EQ(m_direct.CoCreateInstance(CLSID_PortHarmonic), S_OK);
         ASSERT_EQ(m_direct->Load(kDAV, kArea, com::CComBSTR(Boston().Enciphered(kDAV, kArea, u"8443970")),
@@ -234,7 +236,7 @@ TEST_F(PredictorServer, SecondaryPortLoadsOnItsReferenceAndHoldsOneUseOfIt)
               S_OK);
     for (int hour = 0; hour < 30; hour += 7)
     {
-        const pvc::CDateTime t = kSeptember2025 + pvc::CDateTimeSpan::FromDays(hour / 24.0);
+        const pvc::CDateTime t = kServerSeptember2025 + pvc::CDateTimeSpan::FromDays(hour / 24.0);
         pvc::CDistance height;
         double expected = 0;
         tagResultCode result{};
@@ -246,9 +248,10 @@ TEST_F(PredictorServer, SecondaryPortLoadsOnItsReferenceAndHoldsOneUseOfIt)
         }
     }
     std::vector<hv::STimeHeight> events;
-    ASSERT_TRUE(secondary->GetHighLowWaters(events, kSeptember2025, 2));
+    ASSERT_TRUE(secondary->GetHighLowWaters(events, kServerSeptember2025, 2));
     com::CComVariant times, heights, flags;
-    ASSERT_EQ(direct->PredictedHWLW(hv::ToServerDate(kSeptember2025), 2, &times, &heights, &flags), S_OK);
+    ASSERT_EQ(direct->PredictedHWLW(hv::ToServerDate(kServerSeptember2025), 2, &times, &heights, &flags),
+              S_OK);
     const auto h = zvtest::Elements<double>(heights, com::VT_R8);
     ASSERT_EQ(events.size(), h.size());
     for (std::size_t i = 0; i < h.size(); ++i)
@@ -277,8 +280,8 @@ TEST_F(PredictorServer, DiamondGivesItsRowsAndVelocitiesOnItsReference)
     {
         EXPECT_EQ(rows[i].minutes, (i - 6) * 60) << i;
         EXPECT_NEAR(rows[i].bearing.GetValue(pvc::CAngle::Degrees), i == 0 ? 350 : 10.0 * i - 10, 1e-9);
-        EXPECT_NEAR(rows[i].springRate, (1.0 + 0.1 * i) * kKnot, 1e-9);
-        EXPECT_NEAR(rows[i].neapRate, (0.5 + 0.1 * i) * kKnot, 1e-9);
+        EXPECT_NEAR(rows[i].springRate, (1.0 + 0.1 * i) * kServerKnot, 1e-9);
+        EXPECT_NEAR(rows[i].neapRate, (0.5 + 0.1 * i) * kServerKnot, 1e-9);
     }
 
     com::CComPtr<IStreamNonHarmonic2> direct;
@@ -290,7 +293,7 @@ TEST_F(PredictorServer, DiamondGivesItsRowsAndVelocitiesOnItsReference)
               S_OK);
     for (int hour = 0; hour < 24; hour += 3)
     {
-        const pvc::CDateTime t = kSeptember2025 + pvc::CDateTimeSpan::FromDays(hour / 24.0);
+        const pvc::CDateTime t = kServerSeptember2025 + pvc::CDateTimeSpan::FromDays(hour / 24.0);
         double rate = 0, bearing = 0;
         tagResultCode result{};
         ASSERT_EQ(direct->PredictedVelocity(hv::ToServerDate(t), &rate, &bearing, &result), S_OK);
@@ -310,11 +313,11 @@ TEST_F(PredictorServer, StationsWithoutAServerObjectAnswerNotAvailable)
     ASSERT_NE(bare, nullptr);
     EXPECT_EQ(bare->GetServerObject(), nullptr);
     pvc::CDistance height(7, pvc::CDistance::Metres);
-    EXPECT_FALSE(bare->GetHeightAt(height, kSeptember2025));
+    EXPECT_FALSE(bare->GetHeightAt(height, kServerSeptember2025));
     EXPECT_FALSE(bare->GetHighestHighWater(height));
     EXPECT_EQ(pvc::Metres(height), 7);
     std::vector<hv::STimeHeight> events(2);
-    EXPECT_FALSE(bare->GetHighLowWaters(events, kSeptember2025, 1));
+    EXPECT_FALSE(bare->GetHighLowWaters(events, kServerSeptember2025, 1));
     EXPECT_EQ(events.size(), 2u);
     EXPECT_TRUE(bare->GetZoneTime() == pvc::CTimeZone::GetDefault());
     EXPECT_EQ(bare->GetTideType(), 0);
@@ -330,8 +333,8 @@ TEST_F(PredictorServer, StationsWithoutAServerObjectAnswerNotAvailable)
     bool centred = false;
     EXPECT_FALSE(orphan->GetDiamondRows(rows, centred));
     EXPECT_TRUE(rows.empty());
-    EXPECT_EQ(orphan->GetDaysToNearestSprings(kSeptember2025, pvc::CTimeZone::GetDefault()),
-              hv::GetDaysToNearestSprings(kSeptember2025, pvc::CTimeZone::GetDefault(), 2));
+    EXPECT_EQ(orphan->GetDaysToNearestSprings(kServerSeptember2025, pvc::CTimeZone::GetDefault()),
+              hv::GetDaysToNearestSprings(kServerSeptember2025, pvc::CTimeZone::GetDefault(), 2));
 }
 
 TEST_F(PredictorServer, PageMasksFollowAvailabilityAndTheNote)

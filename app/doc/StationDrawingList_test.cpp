@@ -35,10 +35,10 @@ using s57::CDrawingList;
 constexpr std::uint32_t kScamin = 133, kLabelSide = 45001;
 
 // A station that answers its summary and its stream velocity from the test.
-class CTestStation : public hv::CFeature_Point
+class CDrawingTestStation : public hv::CFeature_Point
 {
 public:
-    CTestStation(int kind, std::uint32_t id)
+    CDrawingTestStation(int kind, std::uint32_t id)
         : hv::CFeature_Point(s57::LongForeignPointer{550, id, 1},
                              new s57::CVector_Point(geo::SCylPoint{500010000, 10000})),
           m_kind(kind)
@@ -167,7 +167,7 @@ TEST_F(StationDrawingList, PortsDrawByScaleScaminAndMode)
         SCOPED_TRACE(testing::Message()
                      << "kind " << c.kind << " 1:" << c.scale << " scamin " << c.scamin
                      << (c.selected ? " selected" : "") << (c.icons ? " icons" : " symbols"));
-        CTestStation port(c.kind, 1);
+        CDrawingTestStation port(c.kind, 1);
         port.summaryState = 4;
         if (c.scamin)
             port.SetAttributes({{kScamin, QString::number(c.scamin)}});
@@ -211,7 +211,7 @@ TEST_F(StationDrawingList, ScaminTextsReadAsTheListReadsThem)
     for (const auto& [text, drawn] : cases)
     {
         SCOPED_TRACE(QString::fromUtf16(text).toStdString());
-        CTestStation port(0, 1);
+        CDrawingTestStation port(0, 1);
         port.summaryState = 4;
         port.SetAttributes({{kScamin, QString::fromUtf16(text)}});
         Draw(port, 1, 60000);
@@ -234,7 +234,7 @@ TEST_F(StationDrawingList, PortMarksFollowTheSummary)
     for (const SCase& c : cases)
     {
         SCOPED_TRACE(testing::Message() << "summary " << c.summary << " state " << c.state);
-        CTestStation port(0, 1);
+        CDrawingTestStation port(0, 1);
         port.hasSummary = c.summary;
         port.summaryState = c.state;
         Draw(port, 1, 20000);
@@ -252,7 +252,7 @@ TEST_F(StationDrawingList, NoticeMarkNeedsTheSummary)
         for (const bool summary : {true, false})
         {
             SCOPED_TRACE(testing::Message() << "icons " << icons << " summary " << summary);
-            CTestStation port(0, 1);
+            CDrawingTestStation port(0, 1);
             port.hasSummary = summary;
             port.summaryState = 4;
             list.SetUseIcons(icons);
@@ -307,7 +307,7 @@ TEST_F(StationDrawingList, StreamsDrawArrowDiamondAndText)
     {
         SCOPED_TRACE(testing::Message() << "kind " << c.kind << " 1:" << c.scale << " scamin " << c.scamin
                                         << " " << c.knots << " kn at " << c.bearing);
-        CTestStation stream(c.kind, 2);
+        CDrawingTestStation stream(c.kind, 2);
         if (c.scamin)
             stream.SetAttributes({{kScamin, QString::number(c.scamin)}});
         stream.velocity = Knots(c.knots, c.bearing);
@@ -333,7 +333,7 @@ TEST_F(StationDrawingList, StreamsDrawArrowDiamondAndText)
 
 TEST_F(StationDrawingList, LabelSideFlagPutsTextsLeft)
 {
-    CTestStation port(0, 1);
+    CDrawingTestStation port(0, 1);
     EXPECT_EQ(hv::GetStationLabelPlacement(port).hJust, 3);
     EXPECT_EQ(hv::GetStationLabelPlacement(port).xOffset, 1);
     port.SetAttributes({{kLabelSide, QStringLiteral("1")}});
@@ -347,7 +347,7 @@ TEST_F(StationDrawingList, LabelSideFlagPutsTextsLeft)
 // Ordinary passes clear the view's flag for a station it lacks; collecting gathers and leaves it alone.
 TEST_F(StationDrawingList, NotedStationsAndCollecting)
 {
-    CTestStation held(0, 1), fresh(0, 2);
+    CDrawingTestStation held(0, 1), fresh(0, 2);
     viewStations[&held] = true;
     viewCurrent = true;
     list.NoteDrawnStation(&held);
@@ -372,7 +372,7 @@ TEST_F(StationDrawingList, NotedStationsAndCollecting)
 
 TEST_F(StationDrawingList, OnlyStationFeaturesAndKnownProceduresDraw)
 {
-    CTestStation port(0, 1);
+    CDrawingTestStation port(0, 1);
     for (const int n : {-3, 0, 3, 5, 99})
     {
         Draw(port, n, 20000);

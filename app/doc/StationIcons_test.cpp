@@ -10,7 +10,7 @@ using namespace Qt::StringLiterals;
 
 namespace
 {
-template <class T> std::unique_ptr<T> Station(const QString& data)
+template <class T> std::unique_ptr<T> IconStation(const QString& data)
 {
     auto station = std::make_unique<T>();
     station->GetAttributes().Pack(
@@ -38,14 +38,14 @@ TEST(StationIcons, ByKindAndNotice)
         int withNotice;
     };
     Case cases[] = {
-        {Station<hv::CFeature_Port_Harmonic>(u"0H"_s), hv::IconPortZvMethod, hv::IconPortZvMethodNotice},
-        {Station<hv::CFeature_Port_Harmonic>(u"02"_s), hv::IconPort, hv::IconPortNotice},
-        {Station<hv::CFeature_Port_Harmonic>(QString()), hv::IconPort, hv::IconPortNotice},
-        {Station<hv::CFeature_Port_NonHarmonic>(u"0F"_s), hv::IconPort, hv::IconPortNotice},
-        {Station<hv::CFeature_Stream_NonHarmonic>(u"0"_s), hv::IconStream, hv::IconStream},
-        {Station<hv::CFeature_Port>(u"0H"_s), 0, 0},
-        {Station<hv::CFeature_Stream>(u"0"_s), 0, 0},
-        {Station<hv::CFeature_Point>(u"0"_s), 0, 0},
+        {IconStation<hv::CFeature_Port_Harmonic>(u"0H"_s), hv::IconPortZvMethod, hv::IconPortZvMethodNotice},
+        {IconStation<hv::CFeature_Port_Harmonic>(u"02"_s), hv::IconPort, hv::IconPortNotice},
+        {IconStation<hv::CFeature_Port_Harmonic>(QString()), hv::IconPort, hv::IconPortNotice},
+        {IconStation<hv::CFeature_Port_NonHarmonic>(u"0F"_s), hv::IconPort, hv::IconPortNotice},
+        {IconStation<hv::CFeature_Stream_NonHarmonic>(u"0"_s), hv::IconStream, hv::IconStream},
+        {IconStation<hv::CFeature_Port>(u"0H"_s), 0, 0},
+        {IconStation<hv::CFeature_Stream>(u"0"_s), 0, 0},
+        {IconStation<hv::CFeature_Point>(u"0"_s), 0, 0},
     };
     for (const bool notice : {false, true})
     {

@@ -14,7 +14,7 @@ namespace
 constexpr int ClassTideHarmonic = 140;      // T_HMON
 constexpr int ClassTideNonHarmonic = 141;   // T_NHMN
 constexpr int ClassStreamHarmonic = 136;    // TS_PRH
-constexpr int ClassStreamNonHarmonic = 137; // TS_PNH
+constexpr int SymbolClassStreamNonHarmonic = 137; // TS_PNH
 constexpr int ClassArea = 45001;
 
 // Plain tables, over radar, standard display.
@@ -36,7 +36,7 @@ void RegisterStationSymbology(s57::CPresentationLibrary& library)
         {ClassTideHarmonic, u"CS(hvport01)"_s},
         {ClassTideNonHarmonic, u"CS(hvport01)"_s},
         {ClassStreamHarmonic, u"CS(hvstrm01)"_s},
-        {ClassStreamNonHarmonic, u"CS(hvstrm01)"_s},
+        {SymbolClassStreamNonHarmonic, u"CS(hvstrm01)"_s},
     };
     for (const auto& e : entries)
         library.AddSymbology(e.objectCode, Entry(library, 1, 8, 33050, e.instruction), 0, true);

@@ -38,7 +38,7 @@ using namespace Qt::StringLiterals;
 
 namespace
 {
-pvc::CDateTime Utc(int year, int month, int day, int hour = 0, int minute = 0)
+pvc::CDateTime WriterUtc(int year, int month, int day, int hour = 0, int minute = 0)
 {
     return pvc::CDateTime::FromLocalDateTime(year, month, day, hour, minute, 0, 0,
                                              pvc::CTimeZone::GetDefault(), pvc::CDateTime::AutomaticDst);
@@ -57,7 +57,7 @@ pvc::CTimeZone London()
 // The start of the local day, as the export run finds it.
 pvc::CDateTime LocalMidnight(int year, int month, int day, const pvc::CTimeZone& zone)
 {
-    return Utc(year, month, day, 12).Truncate(pvc::CDateTime::Day, zone, pvc::CDateTime::AutomaticDst);
+    return WriterUtc(year, month, day, 12).Truncate(pvc::CDateTime::Day, zone, pvc::CDateTime::AutomaticDst);
 }
 
 template <class Base> class CTestStation : public Base
@@ -182,14 +182,16 @@ TEST_F(ExportWriter, PortFileHoldsTheDaysEventsInTheFormatsTree)
     const pvc::CTimeZone& utc = pvc::CTimeZone::GetDefault();
     CPort port(u"0001,Haven & <Co>"_s, 50.5, -1);
     STablePredictions p;
-    p.table = {Event(Utc(2021, 3, 14, 23, 58), 4, true), Event(Utc(2021, 3, 15, 3, 10), 4.25, true),
-               Event(Utc(2021, 3, 15, 9, 20), 0.5, false, 2, 0),
-               Event(Utc(2021, 3, 15, 23, 58), 4.1, true, 1, 7), Event(Utc(2021, 3, 16, 0, 2), 0.25, false)};
-    const CExportSettings settings(Utc(2021, 3, 15), 1, utc, u"UTC"_s);
+    p.table = {Event(WriterUtc(2021, 3, 14, 23, 58), 4, true),
+               Event(WriterUtc(2021, 3, 15, 3, 10), 4.25, true),
+               Event(WriterUtc(2021, 3, 15, 9, 20), 0.5, false, 2, 0),
+               Event(WriterUtc(2021, 3, 15, 23, 58), 4.1, true, 1, 7),
+               Event(WriterUtc(2021, 3, 16, 0, 2), 0.25, false)};
+    const CExportSettings settings(WriterUtc(2021, 3, 15), 1, utc, u"UTC"_s);
     settings.ExportPort(port, p, Folder(), m_monitor, 0);
 
     const QByteArray document = Read(u"0001_20210315.xml"_s);
-    const auto time = [&](int h, int m) { return FormatExportTime(Utc(2021, 3, 15, h, m), utc); };
+    const auto time = [&](int h, int m) { return FormatExportTime(WriterUtc(2021, 3, 15, h, m), utc); };
     EXPECT_EQ(time(9, 20), u"3/15/2021 9:20"_s);
     const QString expected = u"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
                              "<Port>\r\n"
@@ -199,7 +201,7 @@ TEST_F(ExportWriter, PortFileHoldsTheDaysEventsInTheFormatsTree)
                              "    <Lat>50.5</Lat>\r\n"
                              "    <Lon>-1</Lon>\r\n"
                              "    <StartDate>"_s +
-                             FormatExportDate(Utc(2021, 3, 15), utc) +
+                             FormatExportDate(WriterUtc(2021, 3, 15), utc) +
                              u"</StartDate>\r\n"
                              "    <Duration units=\"days\">1</Duration>\r\n"
                              "    <SampleRate units=\"minutes\">0</SampleRate>\r\n"
@@ -230,7 +232,7 @@ TEST_F(ExportWriter, PortFileHoldsTheDaysEventsInTheFormatsTree)
                              "  </Events>\r\n"
                              "</Port>\r\n"_s;
     EXPECT_EQ(QString::fromUtf8(document), expected);
-    EXPECT_EQ(FormatExportDate(Utc(2021, 3, 15), utc), u"3/15/2021"_s);
+    EXPECT_EQ(FormatExportDate(WriterUtc(2021, 3, 15), utc), u"3/15/2021"_s);
     EXPECT_EQ(m_monitor.logged, QStringList{u"Processing\tHaven & <Co>"_s});
     EXPECT_EQ(m_monitor.GetRange(), 2);
 }
@@ -272,7 +274,8 @@ TEST_F(ExportWriter, FileNameStaysInTheFolderAndTheXmlKeepsTheTexts)
 {
     CPort port(u"../0001/2,Quote \" tab\tline\nend \x01 'x' <&>"_s, -33.75, 151.25);
     STablePredictions p;
-    const CExportSettings settings(Utc(2025, 9, 1), 1, pvc::CTimeZone::GetDefault(), u"<UTC & \"co\">"_s);
+    const CExportSettings settings(WriterUtc(2025, 9, 1), 1, pvc::CTimeZone::GetDefault(),
+                                   u"<UTC & \"co\">"_s);
     settings.ExportPort(port, p, Folder(), m_monitor, 120);
     EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot),
               QStringList{u"___0001_2_20250901.xml"_s});
@@ -301,9 +304,9 @@ TEST_F(ExportWriter, SamplesFollowLocalDaysAcrossDaylightSavingChanges)
     const Case cases[] = {
         {"spring change", LocalMidnight(2021, 3, 27, london), 3, 60, true, {24, 23, 24}},
         {"autumn change", LocalMidnight(2021, 10, 30, london), 3, 60, true, {24, 25, 24}},
-        {"ten minutes, UTC", Utc(2021, 10, 31), 1, 10, false, {144}},
-        {"seven minutes, UTC", Utc(2021, 10, 31), 1, 7, false, {206}},
-        {"two hours, a week", Utc(2021, 3, 25), 7, 120, false, {12, 12, 12, 12, 12, 12, 12}},
+        {"ten minutes, UTC", WriterUtc(2021, 10, 31), 1, 10, false, {144}},
+        {"seven minutes, UTC", WriterUtc(2021, 10, 31), 1, 7, false, {206}},
+        {"two hours, a week", WriterUtc(2021, 3, 25), 7, 120, false, {12, 12, 12, 12, 12, 12, 12}},
     };
     for (const Case& c : cases)
     {
@@ -358,7 +361,7 @@ TEST_F(ExportWriter, SampleTimesAreTheFormattersTexts)
     const std::tuple<pvc::CDateTime, const pvc::CTimeZone*, std::int16_t> runs[] = {
         {LocalMidnight(2021, 3, 27, london), &london, 7},
         {LocalMidnight(2021, 10, 30, london), &london, 60},
-        {Utc(2021, 12, 31), &pvc::CTimeZone::GetDefault(), 13},
+        {WriterUtc(2021, 12, 31), &pvc::CTimeZone::GetDefault(), 13},
     };
     for (const auto& [name, locale] : locales)
     {
@@ -386,14 +389,14 @@ TEST_F(ExportWriter, SampleTimesAreTheFormattersTexts)
 TEST_F(ExportWriter, WhatIsNotWantedOrNotAvailableIsLeftOut)
 {
     const pvc::CTimeZone& utc = pvc::CTimeZone::GetDefault();
-    const CExportSettings settings(Utc(2025, 9, 1), 2, utc, u"UTC"_s);
+    const CExportSettings settings(WriterUtc(2025, 9, 1), 2, utc, u"UTC"_s);
     CPort port(u"1,P"_s, 0, 0);
     CStream stream(u"2,S"_s, 0, 0);
     STablePredictions p;
-    p.table = {Event(Utc(2025, 9, 1, 6), 3, true)};
+    p.table = {Event(WriterUtc(2025, 9, 1, 6), 3, true)};
     p.velocity = [](const pvc::CDateTime& t, pvc::CVelocity& v)
     {
-        const int hour = int(std::lround((t - Utc(2025, 9, 1)).GetValue() * 24));
+        const int hour = int(std::lround((t - WriterUtc(2025, 9, 1)).GetValue() * 24));
         v = hour == 0 ? pvc::CVelocity(-1, 0) : pvc::CVelocity(0, -0.5);
         return hour != 1;
     };
@@ -431,7 +434,7 @@ TEST_F(ExportWriter, WhatIsNotWantedOrNotAvailableIsLeftOut)
 // no temporary file is left; a cancel writes nothing.
 TEST_F(ExportWriter, FailuresThrowAndLeaveOldFilesWhole)
 {
-    const CExportSettings settings(Utc(2025, 9, 1), 1, pvc::CTimeZone::GetDefault(), u"UTC"_s);
+    const CExportSettings settings(WriterUtc(2025, 9, 1), 1, pvc::CTimeZone::GetDefault(), u"UTC"_s);
     CPort port(u"9,Nine"_s, 0, 0);
     STablePredictions p;
     const QString path = m_dir.filePath(u"9_20250901.xml"_s);

@@ -23,9 +23,9 @@ using zvtest::Elements;
 using zvtest::kArea;
 using zvtest::kDAV;
 
-const DATE kMarch2006 = 38777.0; // 2006-03-01 00:00 UTC
+const DATE kDispatchMarch2006 = 38777.0; // 2006-03-01 00:00 UTC
 
-CRecordWriter Simple()
+CRecordWriter DispatchSimple()
 {
     CRecordWriter w(2);
     w.Constituents(52, {{51, 1.2, 110.0}, {60, 0.4, 150.0}, {19, 0.1, 200.0}, {10, 0.08, 190.0}});
@@ -35,7 +35,7 @@ CRecordWriter Simple()
 
 // A tidal diamond centred on low water; row i: bearing 10 i + 5 degrees, spring rate 1 + 0.1 i knots, neap
 // rate 0.5 + 0.05 i.
-CRecordWriter Diamond(int type)
+CRecordWriter DispatchDiamond(int type)
 {
     std::vector<double> bearings, springs, neaps;
     for (int i = 0; i < 13; ++i)
@@ -211,13 +211,13 @@ void ExpectEveryPortMethodMatchesTheTableCall(IPort3* port, com::IDispatch* disp
     tagResultCode result = Result_NotInitialised;
 
     double expected = 0;
-    ASSERT_EQ(port->PredictedHeight(kMarch2006 + 0.25, &expected, &result), S_OK);
+    ASSERT_EQ(port->PredictedHeight(kDispatchMarch2006 + 0.25, &expected, &result), S_OK);
     ASSERT_EQ(result, Result_Success);
     {
         double height = -1;
         SOutcome out;
         Invoke(dispatch, u"predictedheight",
-               {Double(kMarch2006 + 0.25, com::VT_DATE), Ref(com::VT_R8, &height)}, out);
+               {Double(kDispatchMarch2006 + 0.25, com::VT_DATE), Ref(com::VT_R8, &height)}, out);
         ASSERT_EQ(out.hr, S_OK);
         EXPECT_EQ(height, expected);
         EXPECT_EQ(out.result.vt, com::VT_I4);
@@ -315,13 +315,13 @@ void ExpectEveryPortMethodMatchesTheTableCall(IPort3* port, com::IDispatch* disp
 
     // Event arrays come back in the caller's variants, as from the table call.
     CComVariant t1, h1, f1, t2, h2, f2;
-    ASSERT_EQ(port->PredictedHWLW(kMarch2006, 2.0, &t1, &h1, &f1), S_OK);
+    ASSERT_EQ(port->PredictedHWLW(kDispatchMarch2006, 2.0, &t1, &h1, &f1), S_OK);
     SOutcome out;
-    Invoke(dispatch, u"PredictedHWLW",
-           {Double(kMarch2006, com::VT_DATE), Long(2), Ref(com::VT_VARIANT, static_cast<VARIANT*>(&t2)),
-            Ref(com::VT_VARIANT, static_cast<VARIANT*>(&h2)),
-            Ref(com::VT_VARIANT, static_cast<VARIANT*>(&f2))},
-           out);
+    Invoke(
+        dispatch, u"PredictedHWLW",
+        {Double(kDispatchMarch2006, com::VT_DATE), Long(2), Ref(com::VT_VARIANT, static_cast<VARIANT*>(&t2)),
+         Ref(com::VT_VARIANT, static_cast<VARIANT*>(&h2)), Ref(com::VT_VARIANT, static_cast<VARIANT*>(&f2))},
+        out);
     ASSERT_EQ(out.hr, S_OK);
     ASSERT_EQ(t2.vt, com::VT_ARRAY | com::VT_DATE);
     const std::vector<DATE> times = Elements<DATE>(t1, com::VT_DATE);
@@ -335,7 +335,7 @@ void ExpectEveryPortMethodMatchesTheTableCall(IPort3* port, com::IDispatch* disp
 void ExpectEveryStreamMethodMatchesTheTableCall(ITidalStream2* stream, com::IDispatch* dispatch,
                                                 std::size_t* maxima)
 {
-    const DATE at = kMarch2006 + 0.3;
+    const DATE at = kDispatchMarch2006 + 0.3;
     double rate = 0, bearing = 0;
     tagResultCode result = Result_NotInitialised;
     ASSERT_EQ(stream->PredictedVelocity(at, &rate, &bearing, &result), S_OK);
@@ -351,11 +351,11 @@ void ExpectEveryStreamMethodMatchesTheTableCall(ITidalStream2* stream, com::IDis
     }
     {
         CComVariant times, rates, bearings;
-        ASSERT_EQ(stream->PredictedMaxEbbFlood(kMarch2006, 2.0, &times, &rates, &bearings), S_OK);
+        ASSERT_EQ(stream->PredictedMaxEbbFlood(kDispatchMarch2006, 2.0, &times, &rates, &bearings), S_OK);
         CComVariant t, r, b;
         SOutcome out;
         Invoke(dispatch, u"PredictedMaxEbbFlood",
-               {Double(kMarch2006, com::VT_DATE), Double(2.0),
+               {Double(kDispatchMarch2006, com::VT_DATE), Double(2.0),
                 Ref(com::VT_VARIANT, static_cast<VARIANT*>(&t)),
                 Ref(com::VT_VARIANT, static_cast<VARIANT*>(&r)),
                 Ref(com::VT_VARIANT, static_cast<VARIANT*>(&b))},
@@ -368,13 +368,13 @@ void ExpectEveryStreamMethodMatchesTheTableCall(ITidalStream2* stream, com::IDis
     }
     {
         CComVariant times;
-        ASSERT_EQ(stream->PredictedSlackWater(kMarch2006, 2.0, &times), S_OK);
+        ASSERT_EQ(stream->PredictedSlackWater(kDispatchMarch2006, 2.0, &times), S_OK);
         CComVariant t;
         SOutcome out;
-        Invoke(
-            dispatch, u"PredictedSlackWater",
-            {Double(kMarch2006, com::VT_DATE), Double(2.0), Ref(com::VT_VARIANT, static_cast<VARIANT*>(&t))},
-            out);
+        Invoke(dispatch, u"PredictedSlackWater",
+               {Double(kDispatchMarch2006, com::VT_DATE), Double(2.0),
+                Ref(com::VT_VARIANT, static_cast<VARIANT*>(&t))},
+               out);
         ASSERT_EQ(out.hr, S_OK) << out.Description().toStdString();
         EXPECT_EQ(zvtest::Elements<DATE>(t, com::VT_DATE), zvtest::Elements<DATE>(times, com::VT_DATE));
     }
@@ -396,7 +396,7 @@ void ExpectEveryStreamMethodMatchesTheTableCall(ITidalStream2* stream, com::IDis
 
 TEST_F(DispatchClient, EveryPortMethodByNameMatchesTheTableCall)
 {
-    LoadByName(Simple());
+    LoadByName(DispatchSimple());
     ExpectEveryPortMethodMatchesTheTableCall(m_port, m_dispatch);
 }
 
@@ -424,7 +424,7 @@ TEST_F(DispatchClient, EverySecondaryPortMethodByNameMatchesTheTableCall)
 
 TEST_F(DispatchClient, NamedArgumentsInAnyOrder)
 {
-    LoadByName(Simple());
+    LoadByName(DispatchSimple());
     std::u16string names[] = {u"PredictedHeight", u"height_metres", u"dateUTC"};
     com::LPOLESTR raw[] = {names[0].data(), names[1].data(), names[2].data()};
     com::DISPID ids[3] = {};
@@ -434,10 +434,10 @@ TEST_F(DispatchClient, NamedArgumentsInAnyOrder)
     EXPECT_EQ(ids[2], 0);
     double expected = 0;
     tagResultCode result{};
-    m_port->PredictedHeight(kMarch2006 + 0.1, &expected, &result);
+    m_port->PredictedHeight(kDispatchMarch2006 + 0.1, &expected, &result);
     double height = 0;
     // Named arguments are given in rgvarg order: the height first, then the date.
-    std::vector<VARIANT> args{Ref(com::VT_R8, &height), Double(kMarch2006 + 0.1, com::VT_DATE)};
+    std::vector<VARIANT> args{Ref(com::VT_R8, &height), Double(kDispatchMarch2006 + 0.1, com::VT_DATE)};
     std::vector<com::DISPID> named{ids[1], ids[2]};
     com::DISPPARAMS params{args.data(), named.data(), 2, 2};
     CComVariant r;
@@ -471,7 +471,7 @@ TEST_F(DispatchClient, RefusedCallsSayWhy)
     double height = 0;
     {
         SOutcome out;
-        InvokeId(m_dispatch, 1, {Double(kMarch2006)}, out);
+        InvokeId(m_dispatch, 1, {Double(kDispatchMarch2006)}, out);
         EXPECT_EQ(out.hr, DISP_E_BADPARAMCOUNT);
     }
     {
@@ -482,7 +482,7 @@ TEST_F(DispatchClient, RefusedCallsSayWhy)
     }
     {
         SOutcome out;
-        InvokeId(m_dispatch, 1, {Double(kMarch2006), Double(2.0)}, out); // an [out] passed by value
+        InvokeId(m_dispatch, 1, {Double(kDispatchMarch2006), Double(2.0)}, out); // an [out] passed by value
         EXPECT_EQ(out.hr, DISP_E_TYPEMISMATCH);
         EXPECT_EQ(out.argErr, 0u);
     }
@@ -510,7 +510,7 @@ TEST_F(DispatchClient, RefusedCallsSayWhy)
 // A secondary port takes its reference port as an IDispatch argument.
 TEST_F(DispatchClient, InterfaceArgumentsAndOtherObjects)
 {
-    LoadByName(Simple());
+    LoadByName(DispatchSimple());
     CComPtr<com::IDispatch> secondary = Create(CLSID_PortNonHarmonic);
     ASSERT_NE(secondary.p, nullptr);
     const CComVariant reference = Reference(m_dispatch);
@@ -554,9 +554,9 @@ TEST_F(DispatchClient, InterfaceArgumentsAndOtherObjects)
     ASSERT_EQ(text.result.vt, com::VT_BSTR);
     EXPECT_EQ(QString::fromUtf16(text.result.bstrVal), QString::fromUtf16(description));
     VARIANT_BOOL can = 7;
-    ASSERT_EQ(first->get_CanPredictAt(kMarch2006, &can), S_OK);
+    ASSERT_EQ(first->get_CanPredictAt(kDispatchMarch2006, &can), S_OK);
     SOutcome predict;
-    Invoke(item.result.pdispVal, u"CanPredictAt", {Double(kMarch2006, com::VT_DATE)}, predict);
+    Invoke(item.result.pdispVal, u"CanPredictAt", {Double(kDispatchMarch2006, com::VT_DATE)}, predict);
     ASSERT_EQ(predict.hr, S_OK);
     EXPECT_EQ(predict.result.boolVal, can);
 
@@ -629,7 +629,7 @@ TEST_F(DispatchClient, EveryDiamondMethodByNameMatchesTheTableCall)
         {
             SOutcome out;
             Invoke(dispatch, c.load,
-                   {Long(kDAV), Long(kArea), Text(Diamond(c.type).Enciphered(kDAV, kArea, u"D7")),
+                   {Long(kDAV), Long(kArea), Text(DispatchDiamond(c.type).Enciphered(kDAV, kArea, u"D7")),
                     Text(u"D7"_s), Reference(c.reference)},
                    out);
             ASSERT_EQ(out.hr, S_OK) << out.Description().toStdString();
@@ -674,7 +674,7 @@ TEST_F(DispatchClient, EveryDiamondMethodByNameMatchesTheTableCall)
         int answered = 0;
         for (double h = 0; h < 25; h += 1.5)
         {
-            const DATE at = kMarch2006 + h / 24;
+            const DATE at = kDispatchMarch2006 + h / 24;
             double rate = 0, bearing = 0;
             tagResultCode result = Result_NotInitialised;
             ASSERT_EQ(diamond->PredictedVelocity(at, &rate, &bearing, &result), S_OK);
@@ -704,7 +704,7 @@ TEST_F(DispatchClient, EveryDiamondMethodByNameMatchesTheTableCall)
     ASSERT_NE(diamond.p, nullptr);
     SOutcome wrong;
     Invoke(diamond, u"Load_NonHarmonic",
-           {Long(kDAV), Long(kArea), Text(Diamond(22).Enciphered(kDAV, kArea, u"D7")), Text(u"D7"_s),
+           {Long(kDAV), Long(kArea), Text(DispatchDiamond(22).Enciphered(kDAV, kArea, u"D7")), Text(u"D7"_s),
             Reference(m_dispatch)},
            wrong);
     EXPECT_EQ(wrong.hr, DISP_E_TYPEMISMATCH);

@@ -18,7 +18,7 @@ using recordwriter::CRecordWriter;
 namespace
 {
 constexpr short kDav = 12;
-constexpr short kArea = 15;
+constexpr short kZvArea = 15;
 const QString kStation = u"7070"_s;
 
 pvc::CDateTime Utc(int y, int mo, int d, int h = 0)
@@ -68,7 +68,7 @@ protected:
     {
         const com::CComBSTR data(record);
         const com::CComBSTR number(station);
-        return m_port->Load(kDav, kArea, data, number);
+        return m_port->Load(kDav, kZvArea, data, number);
     }
 
     // The engine's own predictor for the station, to compare with.
@@ -136,7 +136,7 @@ TEST_F(PortHarmonicZvClient, BeforeLoadNothingIsPredicted)
 
 TEST_F(PortHarmonicZvClient, LoadedStationAnswersFromItsPredictor)
 {
-    ASSERT_EQ(Load(Station().Enciphered(kDav, kArea, kStation)), S_OK);
+    ASSERT_EQ(Load(Station().Enciphered(kDav, kZvArea, kStation)), S_OK);
     const tide::CPortHarmonicZvPredictor expected = Expected();
 
     // Heights, also inside the hourly corrections, the same through every generation and the reference.
@@ -253,7 +253,7 @@ TEST_F(PortHarmonicZvClient, LoadedStationAnswersFromItsPredictor)
 
 TEST_F(PortHarmonicZvClient, LoadFailuresSayWhyAndKeepTheStation)
 {
-    ASSERT_EQ(Load(Station().Enciphered(kDav, kArea, kStation)), S_OK);
+    ASSERT_EQ(Load(Station().Enciphered(kDav, kZvArea, kStation)), S_OK);
     double before = 0;
     tagResultCode result = Result_NotInitialised;
     ASSERT_EQ(m_port->PredictedHeight(45000, &before, &result), S_OK);
@@ -270,9 +270,9 @@ TEST_F(PortHarmonicZvClient, LoadFailuresSayWhyAndKeepTheStation)
         QString reason;
     };
     const SCase cases[] = {
-        {harmonic.Enciphered(kDav, kArea, kStation), u"Wrong type of data."_s},
-        {outside.Enciphered(kDav, kArea, kStation), u"Invalid data."_s},
-        {noTable.Enciphered(kDav, kArea, kStation), u"Missing data."_s},
+        {harmonic.Enciphered(kDav, kZvArea, kStation), u"Wrong type of data."_s},
+        {outside.Enciphered(kDav, kZvArea, kStation), u"Invalid data."_s},
+        {noTable.Enciphered(kDav, kZvArea, kStation), u"Missing data."_s},
         {QString(), u"One or more of the parameters are invalid."_s},
         {u"2H00"_s, u"One or more of the parameters are invalid."_s},
     };
@@ -293,7 +293,7 @@ TEST_F(PortHarmonicZvClient, LoadFailuresSayWhyAndKeepTheStation)
 
 TEST_F(PortHarmonicZvClient, EventArraysMustBeArraysOfTheirType)
 {
-    ASSERT_EQ(Load(Station().Enciphered(kDav, kArea, kStation)), S_OK);
+    ASSERT_EQ(Load(Station().Enciphered(kDav, kZvArea, kStation)), S_OK);
     SArrays a;
     a.times.vt = com::VT_BSTR;
     a.times.bstrVal = com::AllocBstr(u"soon");

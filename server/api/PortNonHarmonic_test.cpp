@@ -32,7 +32,7 @@ using zvtest::SEvents;
 using zvtest::StationJson;
 
 constexpr double kMinute = 1.0 / 1440.0;
-const DATE kSeptember2025 = 45914.25; // 2025-09-14 06:00 UTC
+const DATE kMidSeptember2025 = 45914.25; // 2025-09-14 06:00 UTC
 
 // Boston, the reference of every secondary port here (zone bias 300 minutes, MHWS 4.205, MHWN 4.071,
 // MLWN 1.178, MLWS 1.074 m).
@@ -117,13 +117,13 @@ protected:
 
 TEST_F(PortNonHarmonicClient, BeforeLoadEveryAnswerIsNeutral)
 {
-    EXPECT_EQ(Height(kSeptember2025), std::make_pair(0.0, Result_NotInitialised));
+    EXPECT_EQ(Height(kMidSeptember2025), std::make_pair(0.0, Result_NotInitialised));
     double value = 99;
     tagResultCode result = Result_Success;
     EXPECT_EQ(m_port->HighestHW(&value, &result), S_OK);
     EXPECT_EQ(value, 0.0);
     EXPECT_EQ(result, Result_NotInitialised);
-    const SEvents events = HWLW(kSeptember2025, 2.0); // the arrays' types are checked on the way
+    const SEvents events = HWLW(kMidSeptember2025, 2.0); // the arrays' types are checked on the way
     EXPECT_TRUE(events.times.empty());
     EXPECT_EQ(m_port->get_ZoneTime(&value), S_OK);
     EXPECT_EQ(value, 0.0);
@@ -143,21 +143,21 @@ TEST_F(PortNonHarmonicClient, BeforeLoadEveryAnswerIsNeutral)
     EXPECT_EQ(reference->ReferenceInformation(&info), S_FALSE);
     EXPECT_EQ(info.dMeanSeaLevel, 7.0);
     DATE spring = 1, neap = 1;
-    EXPECT_EQ(reference->ApproxTimeOfNearestSpringAndNeap(kSeptember2025, &spring, &neap), S_FALSE);
+    EXPECT_EQ(reference->ApproxTimeOfNearestSpringAndNeap(kMidSeptember2025, &spring, &neap), S_FALSE);
     EXPECT_EQ(spring + neap, 0.0);
 }
 
 TEST_F(PortNonHarmonicClient, EachTypeFollowsItsReference)
 {
     std::vector<tide::SEvent> reference;
-    BostonDirect().GetEvents(reference, pvc::CDateTime(kSeptember2025 + kOleOffset - 1),
+    BostonDirect().GetEvents(reference, pvc::CDateTime(kMidSeptember2025 + kOleOffset - 1),
                              pvc::CDateTimeSpan(5));
 
     for (int type : {4, 14, 15, 19, 18})
     {
         SCOPED_TRACE(type);
         ASSERT_EQ(Load(type == 18 ? ConstantOnBoston() : SecondaryOnBoston(type)), S_OK);
-        const SEvents got = HWLW(kSeptember2025, 3.0);
+        const SEvents got = HWLW(kMidSeptember2025, 3.0);
 
         // By hand: the time and height differences of each kind.
         std::vector<std::pair<DATE, double>> expected;
@@ -178,7 +178,7 @@ TEST_F(PortNonHarmonicClient, EachTypeFollowsItsReference)
                                   : -0.1 + (h - 1.074) * 0.2 / (1.178 - 1.074);
             }
             const DATE s = r.time.GetValue() - kOleOffset + minutes * kMinute;
-            if (s >= kSeptember2025 && s < kSeptember2025 + 3)
+            if (s >= kMidSeptember2025 && s < kMidSeptember2025 + 3)
                 expected.emplace_back(s, h + difference);
         }
         ASSERT_EQ(got.times.size(), expected.size());
@@ -278,9 +278,9 @@ TEST_F(PortNonHarmonicClient, OneGivenDifferenceMarksQualityInTheFlags)
     EXPECT_EQ(m_port->get_HWLWAvailable(&b[1]), S_OK);
     EXPECT_EQ(m_port->get_HWLWApproximate(&b[2]), S_OK);
     EXPECT_EQ(b, (std::array<VARIANT_BOOL, 3>{com::VARIANT_FALSE, com::VARIANT_TRUE, com::VARIANT_TRUE}));
-    EXPECT_EQ(Height(kSeptember2025), std::make_pair(0.0, Result_NotAvailable));
+    EXPECT_EQ(Height(kMidSeptember2025), std::make_pair(0.0, Result_NotAvailable));
 
-    const SEvents got = HWLW(kSeptember2025 - 14, 30.0);
+    const SEvents got = HWLW(kMidSeptember2025 - 14, 30.0);
     ASSERT_GT(got.flags.size(), 50u);
     int seen[4] = {0, 0, 0, 0}; // high water: height quality 0 or 2, time quality 0 or 2
     for (std::size_t i = 0; i < got.flags.size(); ++i)
@@ -313,7 +313,7 @@ TEST_F(PortNonHarmonicClient, OneGivenDifferenceMarksQualityInTheFlags)
 TEST_F(PortNonHarmonicClient, FailedLoadsSayWhyAndKeepTheStation)
 {
     ASSERT_EQ(Load(SecondaryOnBoston(4)), S_OK);
-    const auto before = Height(kSeptember2025);
+    const auto before = Height(kMidSeptember2025);
     ASSERT_EQ(before.second, Result_Success);
 
     CRecordWriter noZone(4);
@@ -340,7 +340,7 @@ TEST_F(PortNonHarmonicClient, FailedLoadsSayWhyAndKeepTheStation)
     {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(LoadError(Load(c.text, c.reference)).toStdString(), c.description.toStdString());
-        EXPECT_EQ(Height(kSeptember2025), before);
+        EXPECT_EQ(Height(kMidSeptember2025), before);
     }
 
     // Through the first generation too, with the same interface in the error.
@@ -360,8 +360,8 @@ TEST_F(PortNonHarmonicClient, ConstantDifferencesWithoutAUsableReference)
     {
         SCOPED_TRACE(reference ? "unloaded" : "none");
         ASSERT_EQ(Load(ConstantOnBoston().Plain(), reference), S_OK);
-        EXPECT_EQ(Height(kSeptember2025), std::make_pair(0.0, Result_FailedReferencePort));
-        EXPECT_TRUE(HWLW(kSeptember2025, 2.0).times.empty());
+        EXPECT_EQ(Height(kMidSeptember2025), std::make_pair(0.0, Result_FailedReferencePort));
+        EXPECT_TRUE(HWLW(kMidSeptember2025, 2.0).times.empty());
         int type = 9;
         EXPECT_EQ(m_port->get_TideType(&type), S_OK);
         EXPECT_EQ(type, 0);
@@ -374,26 +374,26 @@ TEST_F(PortNonHarmonicClient, MalformedArrayVariantsAreRefused)
     com::CComVariant times, heights, flags;
     times.vt = com::VT_I4;
     times.lVal = 5;
-    EXPECT_EQ(m_port->PredictedHWLW(kSeptember2025, 1.0, &times, &heights, &flags), E_INVALIDARG);
+    EXPECT_EQ(m_port->PredictedHWLW(kMidSeptember2025, 1.0, &times, &heights, &flags), E_INVALIDARG);
     EXPECT_EQ(TakeError(E_INVALIDARG).Description(), u"Times parameter should be an array of DATE."_s);
 
     times.Clear();
     heights.vt = com::VT_BSTR;
     heights.bstrVal = com::AllocBstr(u"x"_s);
-    EXPECT_EQ(m_port->PredictedHWLW(kSeptember2025, 1.0, &times, &heights, &flags), E_INVALIDARG);
+    EXPECT_EQ(m_port->PredictedHWLW(kMidSeptember2025, 1.0, &times, &heights, &flags), E_INVALIDARG);
     EXPECT_EQ(TakeError(E_INVALIDARG).Description(), u"Heights parameter should be an array of REAL."_s);
     EXPECT_EQ(times.vt, com::VT_EMPTY) << "left as it was";
     EXPECT_EQ(heights.vt, com::VT_BSTR);
-    EXPECT_EQ(AsReference()->ReferenceHWLW(kSeptember2025, 1.0, &times, &heights, &flags), E_INVALIDARG);
+    EXPECT_EQ(AsReference()->ReferenceHWLW(kMidSeptember2025, 1.0, &times, &heights, &flags), E_INVALIDARG);
     EXPECT_EQ(TakeError(E_INVALIDARG).Description(), u"Heights parameter should be an array of REAL."_s);
 
     // Arrays already there are replaced; durations that are no span give none.
     heights.Clear();
-    ASSERT_EQ(m_port->PredictedHWLW(kSeptember2025, 1.0, &times, &heights, &flags), S_OK);
+    ASSERT_EQ(m_port->PredictedHWLW(kMidSeptember2025, 1.0, &times, &heights, &flags), S_OK);
     EXPECT_FALSE(Elements<DATE>(times, com::VT_DATE).empty());
     for (const double days : {-1.0, std::nan(""), HUGE_VAL})
     {
-        ASSERT_EQ(m_port->PredictedHWLW(kSeptember2025, days, &times, &heights, &flags), S_OK);
+        ASSERT_EQ(m_port->PredictedHWLW(kMidSeptember2025, days, &times, &heights, &flags), S_OK);
         EXPECT_TRUE(Elements<DATE>(times, com::VT_DATE).empty()) << days;
     }
 }
@@ -404,16 +404,16 @@ TEST_F(PortNonHarmonicClient, ServesTidalDiamondsAsAReference)
     const auto reference = AsReference();
 
     // The same events as its own list, with the harmonic ports' flags.
-    const SEvents own = HWLW(kSeptember2025, 3.0);
+    const SEvents own = HWLW(kMidSeptember2025, 3.0);
     const SEvents asReference = Arrays([&](VARIANT* t, VARIANT* h, VARIANT* f)
-                                       { return reference->ReferenceHWLW(kSeptember2025, 3.0, t, h, f); });
+                                       { return reference->ReferenceHWLW(kMidSeptember2025, 3.0, t, h, f); });
     EXPECT_EQ(asReference.times, own.times);
     EXPECT_EQ(asReference.heights, own.heights);
     for (const std::int16_t f : asReference.flags)
         EXPECT_TRUE(f == 10 || f == 11) << f;
 
     double height = 0;
-    const DATE t = kSeptember2025 + 0.3;
+    const DATE t = kMidSeptember2025 + 0.3;
     ASSERT_EQ(reference->ReferenceHeight(t, &height), S_OK);
     EXPECT_EQ(height, Height(t).first);
 
@@ -428,8 +428,8 @@ TEST_F(PortNonHarmonicClient, ServesTidalDiamondsAsAReference)
 
     DATE spring = 0, neap = 0, spring2 = 0, neap2 = 0;
     double springRange = 0, neapRange = 0;
-    ASSERT_EQ(reference->ApproxTimeOfNearestSpringAndNeap(kSeptember2025, &spring, &neap), S_OK);
-    ASSERT_EQ(reference->ApproxTimeOfNearestSpringAndNeap2(kSeptember2025, &spring2, &springRange, &neap2,
+    ASSERT_EQ(reference->ApproxTimeOfNearestSpringAndNeap(kMidSeptember2025, &spring, &neap), S_OK);
+    ASSERT_EQ(reference->ApproxTimeOfNearestSpringAndNeap2(kMidSeptember2025, &spring2, &springRange, &neap2,
                                                            &neapRange),
               S_OK);
     EXPECT_EQ(spring, spring2);

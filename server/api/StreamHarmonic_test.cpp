@@ -29,7 +29,7 @@ using zvtest::kOleOffset;
 using zvtest::SEvents;
 using zvtest::StationJson;
 
-const DATE kMarch2006 = 38777.0;        // 2006-03-01 00:00 UTC
+const DATE kStreamMarch2006 = 38777.0; // 2006-03-01 00:00 UTC
 
 struct SMaxima
 {
@@ -99,19 +99,19 @@ TEST_F(StreamHarmonicClient, BeforeLoadEveryAnswerIsNeutral)
 {
     double rate = 9, bearing = 9;
     tagResultCode result = Result_Success;
-    EXPECT_EQ(m_stream->PredictedVelocity(kMarch2006, &rate, &bearing, &result), S_OK);
+    EXPECT_EQ(m_stream->PredictedVelocity(kStreamMarch2006, &rate, &bearing, &result), S_OK);
     EXPECT_EQ(result, Result_NotInitialised);
     EXPECT_EQ(rate + bearing, 0.0);
-    const SMaxima maxima = Maxima(m_stream.p, kMarch2006, 2.0);
+    const SMaxima maxima = Maxima(m_stream.p, kStreamMarch2006, 2.0);
     EXPECT_TRUE(maxima.times.empty() && maxima.rates.empty() && maxima.bearings.empty());
-    EXPECT_TRUE(Slacks(m_stream.p, kMarch2006, 2.0).empty());
+    EXPECT_TRUE(Slacks(m_stream.p, kStreamMarch2006, 2.0).empty());
     double value = 9;
     EXPECT_EQ(m_stream->get_ZoneTime(&value), S_OK);
     EXPECT_EQ(value, 0.0);
     value = 9;
     EXPECT_EQ(m_stream->get_DaysToSprings(&value), S_OK);
     EXPECT_EQ(value, 0.0);
-    EXPECT_EQ(m_stream->PredictedVelocity(kMarch2006, nullptr, &bearing, &result), E_POINTER);
+    EXPECT_EQ(m_stream->PredictedVelocity(kStreamMarch2006, nullptr, &bearing, &result), E_POINTER);
     EXPECT_EQ(m_stream->get_ZoneTime(nullptr), E_POINTER);
 }
 
@@ -150,7 +150,7 @@ TEST_F(StreamHarmonicClient, RealStreamsAnswerAsTheEngine)
 
         for (double h = 0; h < 48; h += 1.7)
         {
-            const DATE t = kMarch2006 + h / 24;
+            const DATE t = kStreamMarch2006 + h / 24;
             const pvc::CVelocity v = direct->ComputeVelocity(pvc::CDateTime(t + kOleOffset));
             double rate = 0, bearing = 0, rate1 = 0, bearing1 = 0;
             tagResultCode result = Result_NotInitialised, result1 = Result_NotInitialised;
@@ -163,8 +163,9 @@ TEST_F(StreamHarmonicClient, RealStreamsAnswerAsTheEngine)
         }
 
         std::vector<tide::SVelocityEvent> events;
-        direct->FindMaxEbbFlood(events, pvc::CDateTime(kMarch2006 + kOleOffset), pvc::CDateTimeSpan(3.0));
-        const SMaxima maxima = Maxima(m_stream.p, kMarch2006, 3.0);
+        direct->FindMaxEbbFlood(events, pvc::CDateTime(kStreamMarch2006 + kOleOffset),
+                                pvc::CDateTimeSpan(3.0));
+        const SMaxima maxima = Maxima(m_stream.p, kStreamMarch2006, 3.0);
         ASSERT_EQ(maxima.times.size(), events.size());
         ASSERT_GE(events.size(), 10u);
         for (std::size_t i = 0; i < events.size(); ++i)
@@ -175,12 +176,13 @@ TEST_F(StreamHarmonicClient, RealStreamsAnswerAsTheEngine)
             EXPECT_DOUBLE_EQ(maxima.bearings[i],
                              events[i].velocity.GetDirection().GetValue(pvc::CAngle::Degrees));
         }
-        const SMaxima firstMaxima = Maxima(first.p, kMarch2006, 3.0);
+        const SMaxima firstMaxima = Maxima(first.p, kStreamMarch2006, 3.0);
         EXPECT_EQ(firstMaxima.times, maxima.times);
 
         std::vector<pvc::CDateTime> slacks;
-        direct->FindSlackWater(slacks, pvc::CDateTime(kMarch2006 + kOleOffset), pvc::CDateTimeSpan(3.0));
-        const std::vector<DATE> slackTimes = Slacks(m_stream.p, kMarch2006, 3.0);
+        direct->FindSlackWater(slacks, pvc::CDateTime(kStreamMarch2006 + kOleOffset),
+                               pvc::CDateTimeSpan(3.0));
+        const std::vector<DATE> slackTimes = Slacks(m_stream.p, kStreamMarch2006, 3.0);
         ASSERT_EQ(slackTimes.size(), slacks.size());
         EXPECT_EQ(slacks.empty(), direct->IsTwoComponent()) << "no slack water for two components";
         for (std::size_t i = 0; i < slacks.size(); ++i)
@@ -192,8 +194,8 @@ TEST_F(StreamHarmonicClient, RealStreamsAnswerAsTheEngine)
         ASSERT_EQ(m_stream->get_DaysToSprings(&days), S_OK);
         EXPECT_EQ(days, double(direct->GetDaysToSprings()));
         // Empty and reversed ranges give empty arrays.
-        EXPECT_TRUE(Maxima(m_stream.p, kMarch2006, 0.0).times.empty());
-        EXPECT_TRUE(Slacks(m_stream.p, kMarch2006, -1.0).empty());
+        EXPECT_TRUE(Maxima(m_stream.p, kStreamMarch2006, 0.0).times.empty());
+        EXPECT_TRUE(Slacks(m_stream.p, kStreamMarch2006, -1.0).empty());
     }
 }
 
@@ -205,7 +207,7 @@ TEST_F(StreamHarmonicClient, FailedLoadsSayWhyAndKeepTheStream)
     ASSERT_EQ(Load(charleston), S_OK);
     double rate = 0, bearing = 0;
     tagResultCode result = Result_NotInitialised;
-    ASSERT_EQ(m_stream->PredictedVelocity(kMarch2006, &rate, &bearing, &result), S_OK);
+    ASSERT_EQ(m_stream->PredictedVelocity(kStreamMarch2006, &rate, &bearing, &result), S_OK);
 
     struct SCase
     {
@@ -223,7 +225,7 @@ TEST_F(StreamHarmonicClient, FailedLoadsSayWhyAndKeepTheStream)
         EXPECT_EQ(LoadError(Load(c.record)).toStdString(), c.description);
 
     double rate2 = 0, bearing2 = 0;
-    ASSERT_EQ(m_stream->PredictedVelocity(kMarch2006, &rate2, &bearing2, &result), S_OK);
+    ASSERT_EQ(m_stream->PredictedVelocity(kStreamMarch2006, &rate2, &bearing2, &result), S_OK);
     EXPECT_EQ(result, Result_Success);
     EXPECT_EQ(std::make_pair(rate2, bearing2), std::make_pair(rate, bearing)) << "the earlier stream answers";
 }
@@ -267,7 +269,7 @@ TEST_F(StreamHarmonicClient, MalformedArrayVariantsAreRefused)
         v[c.which].vt = com::VT_ARRAY | c.type;
         v[c.which].parray = com::SafeArrayCreateVector(c.type, 0, 2);
         com::SAFEARRAY* const old = v[c.which].parray;
-        const HRESULT hr = m_stream->PredictedMaxEbbFlood(kMarch2006, 1.0, &v[0], &v[1], &v[2]);
+        const HRESULT hr = m_stream->PredictedMaxEbbFlood(kStreamMarch2006, 1.0, &v[0], &v[1], &v[2]);
         ASSERT_EQ(hr, E_INVALIDARG) << c.description;
         const com::CComError e = TakeError(hr);
         EXPECT_EQ(e.Description().toStdString(), c.description);
@@ -285,7 +287,7 @@ TEST_F(StreamHarmonicClient, MalformedArrayVariantsAreRefused)
     com::CComVariant times;
     times.vt = com::VT_ARRAY | com::VT_R8;
     times.parray = com::SafeArrayCreateVector(com::VT_R8, 0, 1);
-    const HRESULT hr = m_stream->PredictedSlackWater(kMarch2006, 1.0, &times);
+    const HRESULT hr = m_stream->PredictedSlackWater(kStreamMarch2006, 1.0, &times);
     ASSERT_EQ(hr, E_INVALIDARG);
     EXPECT_EQ(TakeError(hr).Description().toStdString(), "Times parameter should be an array of DATE.");
 
@@ -293,7 +295,7 @@ TEST_F(StreamHarmonicClient, MalformedArrayVariantsAreRefused)
     times.Clear();
     times.vt = com::VT_ARRAY | com::VT_DATE;
     times.parray = com::SafeArrayCreateVector(com::VT_DATE, 0, 50);
-    ASSERT_EQ(m_stream->PredictedSlackWater(kMarch2006, 1.0, &times), S_OK);
+    ASSERT_EQ(m_stream->PredictedSlackWater(kStreamMarch2006, 1.0, &times), S_OK);
     EXPECT_GE(Elements<DATE>(times, com::VT_DATE).size(), 3u);
 }
 } // namespace

@@ -34,10 +34,10 @@ using zvtest::SEvents;
 using zvtest::StationJson;
 
 constexpr double kKnot = 0.5144444444444445;
-const DATE kSeptember2025 = 45901.0; // 2025-09-01 00:00 UTC
+const DATE kStreamSeptember2025 = 45901.0; // 2025-09-01 00:00 UTC
 
 // Boston, the reference port (zone bias 300 minutes; MHWS 4.205, MHWN 4.071, MLWN 1.178, MLWS 1.074 m).
-const CRecordWriter& Boston()
+const CRecordWriter& StreamBoston()
 {
     static const CRecordWriter boston = recordwriter::FromJson(StationJson("boston"));
     return boston;
@@ -128,7 +128,7 @@ protected:
         ClientFixture::SetUp();
         ASSERT_EQ(m_diamond.CoCreateInstance(CLSID_StreamNonHarmonic), S_OK);
         ASSERT_EQ(m_port.CoCreateInstance(CLSID_PortHarmonic), S_OK);
-        const com::CComBSTR boston(Boston().Enciphered(kDAV, kArea, u"0100")), number(u"0100"_s);
+        const com::CComBSTR boston(StreamBoston().Enciphered(kDAV, kArea, u"0100")), number(u"0100"_s);
         ASSERT_EQ(m_port->Load(kDAV, kArea, boston, number), S_OK);
     }
     void TearDown() override
@@ -176,7 +176,7 @@ protected:
 
 TEST_F(StreamNonHarmonicClient, BeforeLoadEveryAnswerIsNeutral)
 {
-    const SVelocity v = Velocity(kSeptember2025);
+    const SVelocity v = Velocity(kStreamSeptember2025);
     EXPECT_EQ(v.hr, S_OK);
     EXPECT_EQ(v.result, Result_NotInitialised);
     EXPECT_EQ(v.rate + v.bearing, 0.0);
@@ -216,14 +216,14 @@ TEST_F(StreamNonHarmonicClient, InterfacesAndErrorSupport)
 TEST_F(StreamNonHarmonicClient, AgainstAHarmonicReference)
 {
     ASSERT_EQ(Load(Diamond(), m_port.p), S_OK);
-    const tide::CPortHarmonicPredictor port(Boston().PlainText().c_str(),
+    const tide::CPortHarmonicPredictor port(StreamBoston().PlainText().c_str(),
                                             std::make_shared<const tide::CHarmonics>());
     const tide::CTidalDiamondPredictor direct(Diamond().PlainText().c_str(),
                                               std::make_unique<CDirectReference>(port));
 
     for (double h = 0; h < 72; h += 0.9)
     {
-        const DATE t = kSeptember2025 + h / 24;
+        const DATE t = kStreamSeptember2025 + h / 24;
         pvc::CVelocity expected;
         ASSERT_EQ(direct.GetVelocityAt(pvc::CDateTime(t + kOleOffset), expected), tide::Result_Success);
         const SVelocity v = Velocity(t);
@@ -236,7 +236,7 @@ TEST_F(StreamNonHarmonicClient, AgainstAHarmonicReference)
     // At each high water of the port: row 6 (its rates 1.1 and 1.6 knots at neaps and springs, scaled by
     // the port's ranges).
     com::CComVariant times, heights, flags;
-    ASSERT_EQ(m_port->PredictedHWLW(kSeptember2025, 3.0, &times, &heights, &flags), S_OK);
+    ASSERT_EQ(m_port->PredictedHWLW(kStreamSeptember2025, 3.0, &times, &heights, &flags), S_OK);
     const std::vector<DATE> when = Elements<DATE>(times, com::VT_DATE);
     const std::vector<std::int16_t> kinds = Elements<std::int16_t>(flags, com::VT_I2);
     int highWaters = 0;
@@ -279,11 +279,11 @@ TEST_F(StreamNonHarmonicClient, AgainstAHarmonicReference)
 
     // No maxima or slack waters of its own, loaded or not.
     com::CComVariant maxTimes, rates, brgs, slackTimes;
-    ASSERT_EQ(m_diamond->PredictedMaxEbbFlood(kSeptember2025, 3.0, &maxTimes, &rates, &brgs), S_OK);
+    ASSERT_EQ(m_diamond->PredictedMaxEbbFlood(kStreamSeptember2025, 3.0, &maxTimes, &rates, &brgs), S_OK);
     EXPECT_TRUE(Elements<DATE>(maxTimes, com::VT_DATE).empty());
     EXPECT_TRUE(Elements<double>(rates, com::VT_R8).empty());
     EXPECT_TRUE(Elements<double>(brgs, com::VT_R8).empty());
-    ASSERT_EQ(m_diamond->PredictedSlackWater(kSeptember2025, 3.0, &slackTimes), S_OK);
+    ASSERT_EQ(m_diamond->PredictedSlackWater(kStreamSeptember2025, 3.0, &slackTimes), S_OK);
     EXPECT_TRUE(Elements<DATE>(slackTimes, com::VT_DATE).empty());
 }
 
@@ -298,7 +298,7 @@ TEST_F(StreamNonHarmonicClient, AgainstASecondaryReference)
     ASSERT_EQ(Load(Diamond(22), secondary.p), S_OK);
 
     com::CComVariant times, heights, flags;
-    ASSERT_EQ(secondary->PredictedHWLW(kSeptember2025, 3.0, &times, &heights, &flags), S_OK);
+    ASSERT_EQ(secondary->PredictedHWLW(kStreamSeptember2025, 3.0, &times, &heights, &flags), S_OK);
     const std::vector<DATE> when = Elements<DATE>(times, com::VT_DATE);
     const std::vector<std::int16_t> kinds = Elements<std::int16_t>(flags, com::VT_I2);
     int highWaters = 0;
@@ -327,7 +327,7 @@ TEST_F(StreamNonHarmonicClient, ReferencesThatCannotAnswer)
     CComPtr<IPortHarmonic> empty;
     ASSERT_EQ(empty.CoCreateInstance(CLSID_PortHarmonic), S_OK);
     ASSERT_EQ(Load(Diamond(), empty.p), S_OK);
-    SVelocity v = Velocity(kSeptember2025);
+    SVelocity v = Velocity(kStreamSeptember2025);
     EXPECT_EQ(v.hr, S_OK);
     EXPECT_EQ(v.result, Result_FailedReferencePort);
     EXPECT_EQ(v.rate + v.bearing, 0.0);
@@ -335,9 +335,9 @@ TEST_F(StreamNonHarmonicClient, ReferencesThatCannotAnswer)
     // A harmonic port offered as a secondary one (as a careless client might, through its IUnknown) lacks
     // the secondary's reference interface; no port at all.
     ASSERT_EQ(Load(Diamond(), reinterpret_cast<IPortNonHarmonic*>(m_port.p)), S_OK);
-    EXPECT_EQ(Velocity(kSeptember2025).result, Result_FailedReferencePort);
+    EXPECT_EQ(Velocity(kStreamSeptember2025).result, Result_FailedReferencePort);
     ASSERT_EQ(Load(Diamond(), static_cast<IPortHarmonic*>(nullptr)), S_OK);
-    v = Velocity(kSeptember2025);
+    v = Velocity(kStreamSeptember2025);
     EXPECT_EQ(v.result, Result_FailedReferencePort);
     EXPECT_EQ(v.rate + v.bearing, 0.0);
 }
@@ -348,7 +348,7 @@ TEST_F(StreamNonHarmonicClient, FailedLoadsSayWhyAndKeepTheDiamond)
     EXPECT_EQ(LoadError(m_diamond->Load(kDAV, kArea, nothing, number, m_port.p)).toStdString(),
               "Unable to load stream D7 : One or more of the parameters are invalid.");
     ASSERT_EQ(Load(Diamond(), m_port.p), S_OK);
-    const SVelocity before = Velocity(kSeptember2025 + 0.3);
+    const SVelocity before = Velocity(kStreamSeptember2025 + 0.3);
     ASSERT_EQ(before.result, Result_Success);
 
     const std::vector<double> thirteen(13, 1.0);
@@ -369,7 +369,7 @@ TEST_F(StreamNonHarmonicClient, FailedLoadsSayWhyAndKeepTheDiamond)
         CComPtr<IPortNonHarmonic> secondary;
         EXPECT_EQ(LoadError(Load(c.record, secondary.p)).toStdString(), c.description) << "Load_NonHarmonic";
     }
-    const SVelocity after = Velocity(kSeptember2025 + 0.3);
+    const SVelocity after = Velocity(kStreamSeptember2025 + 0.3);
     EXPECT_EQ(std::make_tuple(after.result, after.rate, after.bearing),
               std::make_tuple(before.result, before.rate, before.bearing));
 }
@@ -421,7 +421,7 @@ TEST_F(StreamNonHarmonicClient, MalformedArrayVariantsAreRefused)
     com::CComVariant times, rates, bearings;
     rates.vt = com::VT_BSTR;
     rates.bstrVal = com::SysAllocString(u"fast");
-    const HRESULT hr = m_diamond->PredictedMaxEbbFlood(kSeptember2025, 1.0, &times, &rates, &bearings);
+    const HRESULT hr = m_diamond->PredictedMaxEbbFlood(kStreamSeptember2025, 1.0, &times, &rates, &bearings);
     ASSERT_EQ(hr, E_INVALIDARG);
     EXPECT_EQ(TakeError(hr).Description().toStdString(), "Rates parameter should be an array of REAL.");
     EXPECT_EQ(rates.vt, com::VT_BSTR);

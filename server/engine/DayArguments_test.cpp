@@ -16,7 +16,7 @@ using namespace tide;
 
 namespace
 {
-pvc::CDateTime Utc(int y, int mo, int d, int h = 0, int mi = 0)
+pvc::CDateTime DayUtc(int y, int mo, int d, int h = 0, int mi = 0)
 {
     return pvc::CDateTime::FromLocalDateTime(y, mo, d, h, mi, 0, 0, pvc::CTimeZone::GetDefault(),
                                              pvc::CDateTime::AutomaticDst);
@@ -42,7 +42,7 @@ pvc::CTimeZone ZoneWithDaylightSaving()
 // The argument day of a UTC date.
 std::int32_t Day(int y, int mo, int d)
 {
-    return ArgumentDay(ArgumentDayCount(Utc(y, mo, d, 12), pvc::CTimeZone::GetDefault()));
+    return ArgumentDay(ArgumentDayCount(DayUtc(y, mo, d, 12), pvc::CTimeZone::GetDefault()));
 }
 
 std::vector<double> ExpectedArguments(const CHarmonics& t, std::int32_t day, int n)
@@ -58,18 +58,18 @@ TEST(DayArguments, DayCountAndTimeOfDayInStandardTime)
     CDayArguments args;
     double fraction = -1;
 
-    args.Update(Utc(2000, 1, 1), pvc::CTimeZone::GetDefault(), table, 52, fraction);
+    args.Update(DayUtc(2000, 1, 1), pvc::CTimeZone::GetDefault(), table, 52, fraction);
     EXPECT_EQ(args.GetDay(), 730548);
     EXPECT_NEAR(fraction, 0.0, 1e-7);
     EXPECT_EQ(args.GetArguments(), ExpectedArguments(table, 730548, 52));
 
     // UTC+1: 23:30 UTC is 00:30 of the next day.
-    args.Update(Utc(2000, 1, 1, 23, 30), ZoneWithBias(-60), table, 52, fraction);
+    args.Update(DayUtc(2000, 1, 1, 23, 30), ZoneWithBias(-60), table, 52, fraction);
     EXPECT_EQ(args.GetDay(), 730549);
     EXPECT_NEAR(fraction, 0.5 / 24, 1e-7);
 
     // Daylight saving never applies: in July the day is still that of standard (here Greenwich) time.
-    args.Update(Utc(2000, 7, 1, 23, 30), ZoneWithDaylightSaving(), table, 52, fraction);
+    args.Update(DayUtc(2000, 7, 1, 23, 30), ZoneWithDaylightSaving(), table, 52, fraction);
     EXPECT_EQ(args.GetDay(), Day(2000, 7, 1));
     EXPECT_NEAR(fraction, 23.5 / 24, 1e-7);
     EXPECT_EQ(args.GetArguments(), ExpectedArguments(table, Day(2000, 7, 1), 52));
@@ -82,11 +82,11 @@ TEST(DayArguments, KeepsFourDaysAndEvictsTheLeastRecentlyUsed)
     CDayArguments args;
     double fraction = 0;
     // 23:59 and 00:01 standard time on either side of midnight, then three more days.
-    const pvc::CDateTime a = Utc(2024, 3, 9, 21, 59);
-    const pvc::CDateTime b = Utc(2024, 3, 9, 22, 1);
-    const pvc::CDateTime c = Utc(2024, 3, 12, 5, 0);
-    const pvc::CDateTime d = Utc(2024, 3, 20, 5, 0);
-    const pvc::CDateTime e = Utc(2025, 1, 1, 5, 0);
+    const pvc::CDateTime a = DayUtc(2024, 3, 9, 21, 59);
+    const pvc::CDateTime b = DayUtc(2024, 3, 9, 22, 1);
+    const pvc::CDateTime c = DayUtc(2024, 3, 12, 5, 0);
+    const pvc::CDateTime d = DayUtc(2024, 3, 20, 5, 0);
+    const pvc::CDateTime e = DayUtc(2025, 1, 1, 5, 0);
 
     args.Update(a, zone, table, 60, fraction);
     const double* slotA = args.GetArguments().data();
@@ -202,15 +202,15 @@ TEST(NodalCorrections, TenDayBlocksOfTheYear)
         std::int32_t last;
     };
     const Case cases[] = {
-        {Utc(2025, 1, 1), Day(2025, 1, 1), Day(2025, 1, 9)},
-        {Utc(2025, 1, 5, 13), Day(2025, 1, 1), Day(2025, 1, 9)},
-        {Utc(2025, 1, 9, 23, 59), Day(2025, 1, 1), Day(2025, 1, 9)},
-        {Utc(2025, 1, 10), Day(2025, 1, 10), Day(2025, 1, 19)},
-        {Utc(2025, 12, 25), Day(2025, 12, 16), Day(2025, 12, 25)},
-        {Utc(2025, 12, 26), Day(2025, 12, 26), Day(2025, 12, 31)}, // day 360 of a common year
-        {Utc(2025, 12, 31, 23, 59), Day(2025, 12, 26), Day(2025, 12, 31)},
-        {Utc(2024, 12, 24), Day(2024, 12, 15), Day(2024, 12, 24)},
-        {Utc(2024, 12, 25), Day(2024, 12, 25), Day(2024, 12, 31)}, // day 360 of a leap year
+        {DayUtc(2025, 1, 1), Day(2025, 1, 1), Day(2025, 1, 9)},
+        {DayUtc(2025, 1, 5, 13), Day(2025, 1, 1), Day(2025, 1, 9)},
+        {DayUtc(2025, 1, 9, 23, 59), Day(2025, 1, 1), Day(2025, 1, 9)},
+        {DayUtc(2025, 1, 10), Day(2025, 1, 10), Day(2025, 1, 19)},
+        {DayUtc(2025, 12, 25), Day(2025, 12, 16), Day(2025, 12, 25)},
+        {DayUtc(2025, 12, 26), Day(2025, 12, 26), Day(2025, 12, 31)}, // day 360 of a common year
+        {DayUtc(2025, 12, 31, 23, 59), Day(2025, 12, 26), Day(2025, 12, 31)},
+        {DayUtc(2024, 12, 24), Day(2024, 12, 15), Day(2024, 12, 24)},
+        {DayUtc(2024, 12, 25), Day(2024, 12, 25), Day(2024, 12, 31)}, // day 360 of a leap year
     };
     for (const Case& c : cases)
     {
@@ -223,7 +223,7 @@ TEST(NodalCorrections, TenDayBlocksOfTheYear)
 TEST(NodalCorrections, BlocksFollowTheStationYear)
 {
     // 20:00 UTC on 31 December is 06:00 on 1 January at UTC+10.
-    const SBlock b = BlockOf(Utc(2024, 12, 31, 20), ZoneWithBias(-600));
+    const SBlock b = BlockOf(DayUtc(2024, 12, 31, 20), ZoneWithBias(-600));
     EXPECT_EQ(b.first, Day(2025, 1, 1));
     EXPECT_EQ(b.last, Day(2025, 1, 9));
 }
@@ -236,15 +236,15 @@ TEST(NodalCorrections, KeepsFourBlocks)
     std::vector<const SNodalCorrection*> blocks;
     for (const int month : {3, 4, 5, 7})
     {
-        nodal.Update(Utc(2025, month, 1), utc, table, 100);
+        nodal.Update(DayUtc(2025, month, 1), utc, table, 100);
         blocks.push_back(nodal.GetCorrections().data());
     }
     EXPECT_EQ(std::set<const SNodalCorrection*>(blocks.begin(), blocks.end()).size(), 4u);
-    nodal.Update(Utc(2025, 3, 2), utc, table, 100);
+    nodal.Update(DayUtc(2025, 3, 2), utc, table, 100);
     EXPECT_EQ(nodal.GetCorrections().data(), blocks[0]);
     EXPECT_EQ(nodal.GetFirstDay(), Day(2025, 3, 1)); // day 60 of the year
     // A fifth block takes the slot used longest ago: April's, since March's came back.
-    nodal.Update(Utc(2025, 9, 1), utc, table, 100);
+    nodal.Update(DayUtc(2025, 9, 1), utc, table, 100);
     EXPECT_EQ(nodal.GetCorrections().data(), blocks[1]);
     EXPECT_EQ(nodal.GetFirstDay(), Day(2025, 8, 28)); // day 240
 }

@@ -4,6 +4,7 @@
 #include "engine/Harmonics.h"
 #include "engine/RecordError.h"
 #include "engine/TurningPointScan.h"
+#include "engine/TestUnits.h"
 #include "recordwriter/RecordWriter.h"
 
 #include "pmx/ProfileRegistryKey.h"
@@ -25,7 +26,7 @@ using recordwriter::CRecordWriter;
 
 namespace
 {
-constexpr double kMinute = 1.0 / 1440.0;
+using tide::testunits::kMinute;
 
 // The predictor reads the program's debug switch once per process: point the registry at an empty folder
 // first, so that the tests see the default (the 8-hour window filter) whatever this machine's user set.

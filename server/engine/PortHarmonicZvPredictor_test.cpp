@@ -3,6 +3,7 @@
 #include "engine/Harmonics.h"
 #include "engine/HarmonicsZv.h"
 #include "engine/RecordError.h"
+#include "engine/TestUnits.h"
 #include "recordwriter/RecordWriter.h"
 
 #include "astro/MoonPhase.h"
@@ -17,23 +18,23 @@ using recordwriter::CRecordWriter;
 
 namespace
 {
-constexpr double kMinute = 1.0 / 1440.0;
-constexpr double kHour = 1.0 / 24.0;
+using tide::testunits::kHour;
+using tide::testunits::kMinute;
 
-std::shared_ptr<const CHarmonicsZv> Table()
+std::shared_ptr<const CHarmonicsZv> ZvTable()
 {
     static const auto table = std::make_shared<const CHarmonicsZv>();
     return table;
 }
 
-pvc::CDateTime Utc(int y, int mo, int d, int h = 0, int mi = 0)
+pvc::CDateTime ZvUtc(int y, int mo, int d, int h = 0, int mi = 0)
 {
     return pvc::CDateTime::FromLocalDate(y, mo, d, (h * 60 + mi) * kMinute, pvc::CTimeZone::GetDefault(),
                                          pvc::CDateTime::AutomaticDst);
 }
 
 // Alternating high and low waters on the 372-minute grid, each a little off its slot, from the base date.
-std::vector<recordwriter::SEvent> Tides(int count)
+std::vector<recordwriter::SEvent> ZvTides(int count)
 {
     std::vector<recordwriter::SEvent> events;
     for (int i = 0; i < count; ++i)
@@ -49,7 +50,7 @@ const recordwriter::SDate kTableBase{2025, 3, 1, 0, 0};
 
 // A semidiurnal Zv station an hour east of Greenwich: M2, S2, N2, K1, O1 and M4, a month of stored tides
 // and two days of hourly corrections.
-CRecordWriter Station(int tideCount = 120)
+CRecordWriter ZvStation(int tideCount = 120)
 {
     CRecordWriter w(17, "00");
     w.Constituents(52, {{65, 1.5, 100.0},
@@ -59,16 +60,16 @@ CRecordWriter Station(int tideCount = 120)
                         {20, 0.08, 190.0},
                         {113, 0.05, 40.0}});
     w.Level(7, 2.75).TimeZone(-60).Choice(1);
-    w.EventTable(kTableBase, Tides(tideCount));
+    w.EventTable(kTableBase, ZvTides(tideCount));
     return w;
 }
 
-CPortHarmonicZvPredictor Make(const CRecordWriter& writer)
+CPortHarmonicZvPredictor MakeZv(const CRecordWriter& writer)
 {
-    return CPortHarmonicZvPredictor(writer.PlainText().c_str(), Table());
+    return CPortHarmonicZvPredictor(writer.PlainText().c_str(), ZvTable());
 }
 
-RecordFault LoadFault(const std::string& record, std::shared_ptr<const CHarmonicsZv> table = Table())
+RecordFault ZvLoadFault(const std::string& record, std::shared_ptr<const CHarmonicsZv> table = ZvTable())
 {
     try
     {
@@ -95,7 +96,7 @@ std::string Without(int skipped, const std::function<void(CRecordWriter&)>& extr
     if (skipped != 33)
         w.Choice(1);
     if (skipped != 35)
-        w.EventTable(kTableBase, Tides(4));
+        w.EventTable(kTableBase, ZvTides(4));
     if (extra)
         extra(w);
     return w.PlainText();
@@ -104,11 +105,11 @@ std::string Without(int skipped, const std::function<void(CRecordWriter&)>& extr
 TEST(PortHarmonicZvPredictor, RecordFaults)
 {
     EXPECT_EQ(
-        LoadFault(CRecordWriter(1).Constituents(52, {{51, 1.0, 0.0}}).Level(7, 1).TimeZone(0).PlainText()),
+        ZvLoadFault(CRecordWriter(1).Constituents(52, {{51, 1.0, 0.0}}).Level(7, 1).TimeZone(0).PlainText()),
         RecordFault::WrongType);
-    EXPECT_EQ(LoadFault(""), RecordFault::WrongType);
+    EXPECT_EQ(ZvLoadFault(""), RecordFault::WrongType);
     for (const int field : {1, 7, 9, 33, 35})
-        EXPECT_EQ(LoadFault(Without(field)), RecordFault::MissingData) << field;
+        EXPECT_EQ(ZvLoadFault(Without(field)), RecordFault::MissingData) << field;
 
     struct SCase
     {
@@ -149,8 +150,8 @@ TEST(PortHarmonicZvPredictor, RecordFaults)
          }},
     };
     for (const SCase& c : invalid)
-        EXPECT_EQ(LoadFault(Without(0, c.extra)), RecordFault::InvalidData) << c.what;
-    EXPECT_EQ(LoadFault(Without(0), nullptr), RecordFault::InvalidData);
+        EXPECT_EQ(ZvLoadFault(Without(0, c.extra)), RecordFault::InvalidData) << c.what;
+    EXPECT_EQ(ZvLoadFault(Without(0), nullptr), RecordFault::InvalidData);
 
     // Records it does not read are skipped, even kinds other engines refuse.
     const CPortHarmonicZvPredictor ignoring(Without(0,
@@ -160,13 +161,13 @@ TEST(PortHarmonicZvPredictor, RecordFaults)
                                                         w.Constituents(2, {{5, 1.0, 0.0}});
                                                     })
                                                 .c_str(),
-                                            Table());
+                                            ZvTable());
     EXPECT_EQ(ignoring.GetConstituents().size(), 1u);
 }
 
 TEST(PortHarmonicZvPredictor, HeightsFromTheFixedArgumentsOf2025)
 {
-    const CPortHarmonicZvPredictor p = Make(Station());
+    const CPortHarmonicZvPredictor p = MakeZv(ZvStation());
     ASSERT_EQ(p.GetConstituentCount(), 114);
 
     // Independently of the table object: speed in degrees per hour, V0+u, f of M2, S2, N2, K1, O1, M4.
@@ -179,7 +180,7 @@ TEST(PortHarmonicZvPredictor, HeightsFromTheFixedArgumentsOf2025)
         {28.439729, 47.0, 1.0, 0.3, 80.0},         {15.041069, 12.0, 1.111936, 0.1, 200.0},
         {13.943036, 312.5, 1.181346, 0.08, 190.0}, {57.968208, 289.8, 0.949944, 0.05, 40.0}};
     // 1 January 2025 00:00 in the station's zone (UTC + 1) is 31 December 2024 23:00 UTC.
-    const pvc::CDateTime epoch = Utc(2024, 12, 31, 23);
+    const pvc::CDateTime epoch = ZvUtc(2024, 12, 31, 23);
     auto expected = [&](double hours)
     {
         double h = 2.75;
@@ -213,14 +214,14 @@ TEST(PortHarmonicZvPredictor, HourlyCorrectionsAreInterpolatedInsideTheirTable)
 {
     const std::vector<double> hourly = {0.10, 0.30, -0.20, 0.05};
     const recordwriter::SDate base{2025, 3, 2, 6, 0};
-    CRecordWriter with = Station();
+    CRecordWriter with = ZvStation();
     with.HourlySeries(base, hourly);
-    const CPortHarmonicZvPredictor plain = Make(Station());
-    const CPortHarmonicZvPredictor corrected = Make(with);
+    const CPortHarmonicZvPredictor plain = MakeZv(ZvStation());
+    const CPortHarmonicZvPredictor corrected = MakeZv(with);
     ASSERT_EQ(corrected.GetCorrections().size(), 4u);
 
     const double start = corrected.GetCorrectionStart().GetValue();
-    EXPECT_NEAR(start, Utc(2025, 3, 2, 6).GetValue(), 1e-6);
+    EXPECT_NEAR(start, ZvUtc(2025, 3, 2, 6).GetValue(), 1e-6);
     struct SCase
     {
         double hours;
@@ -249,10 +250,10 @@ TEST(PortHarmonicZvPredictor, HourlyCorrectionsAreInterpolatedInsideTheirTable)
 TEST(PortHarmonicZvPredictor, StoredTidesComeBackThroughWriterAndReader)
 {
     // A year of tides.
-    const std::vector<recordwriter::SEvent> written = Tides(1460);
-    CRecordWriter w = Station();
+    const std::vector<recordwriter::SEvent> written = ZvTides(1460);
+    CRecordWriter w = ZvStation();
     w.EventTable(kTableBase, written);
-    const CPortHarmonicZvPredictor p = Make(w);
+    const CPortHarmonicZvPredictor p = MakeZv(w);
     ASSERT_EQ(p.GetEventTable().size(), written.size());
 
     const double base = p.GetEventTableStart().GetValue();
@@ -312,7 +313,7 @@ std::vector<SEvent> AllTides(const CPortHarmonicZvPredictor& p)
 
 TEST(PortHarmonicZvPredictor, EventsAreFoundByTheirWholeMinute)
 {
-    const CPortHarmonicZvPredictor p = Make(Station());
+    const CPortHarmonicZvPredictor p = MakeZv(ZvStation());
     const double base = p.GetEventTableStart().GetValue();
     const std::vector<SEvent> tides = AllTides(p);
     const double third = tides[3].time.GetValue();
@@ -355,7 +356,7 @@ TEST(PortHarmonicZvPredictor, EventsAreFoundByTheirWholeMinute)
 
 TEST(PortHarmonicZvPredictor, RangeBetweenTheStoredTidesAroundATime)
 {
-    const CPortHarmonicZvPredictor p = Make(Station());
+    const CPortHarmonicZvPredictor p = MakeZv(ZvStation());
     const std::vector<SEvent> tides = AllTides(p);
     auto time = [&](int i) { return tides[std::size_t(i)].time.GetValue(); };
     auto range = [&](int i)
@@ -375,12 +376,12 @@ TEST(PortHarmonicZvPredictor, SpringsFollowTheMoonByTheDaysToSprings)
     std::vector<recordwriter::SEvent> tides;
     for (int i = 0; i < 500; ++i)
         tides.push_back({372 * i, i % 2 == 0 ? 500 : 100, i % 2 == 0});
-    CRecordWriter w = Station();
+    CRecordWriter w = ZvStation();
     w.EventTable(kTableBase, tides).DaysToSprings(3);
-    const CPortHarmonicZvPredictor p = Make(w);
+    const CPortHarmonicZvPredictor p = MakeZv(w);
     EXPECT_EQ(p.GetDaysToSprings(), 3);
 
-    const pvc::CDateTime when = Utc(2025, 4, 10, 12);
+    const pvc::CDateTime when = ZvUtc(2025, 4, 10, 12);
     pvc::CDateTime spring, neap;
     pvc::CDistance springRange, neapRange;
     ASSERT_TRUE(p.GetNearestSpringAndNeapWithRanges(when, spring, springRange, neap, neapRange));
@@ -406,9 +407,9 @@ TEST(PortHarmonicZvPredictor, SpringsFollowTheMoonByTheDaysToSprings)
 
 TEST(PortHarmonicZvPredictor, Levels)
 {
-    CRecordWriter w = Station();
+    CRecordWriter w = ZvStation();
     w.Level(3, 5.1).Level(6, 0.4).Level(37, 5.9).Level(38, -0.3);
-    const CPortHarmonicZvPredictor p = Make(w);
+    const CPortHarmonicZvPredictor p = MakeZv(w);
 
     using Getter = tagResultCode (CPortHarmonicZvPredictor::*)(pvc::CDistance&) const;
     struct SCase

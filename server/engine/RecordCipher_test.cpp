@@ -10,7 +10,7 @@ namespace
 {
 // Runs the decipherer as a server object does: a buffer of length + 1 with the null already in place.
 // Answers "!" when the decipherer refuses the text.
-std::string Decipher(const std::u16string& text, short dav, short area, const char16_t* station)
+std::string DecipherText(const std::u16string& text, short dav, short area, const char16_t* station)
 {
     std::string out(text.size() + 1, 'x');
     out.back() = '\0';
@@ -61,7 +61,7 @@ TEST(RecordCipher, KnownAnswer)
 {
     const std::u16string stored = Encipher(kPlain, 3, 1, u"0001");
     EXPECT_EQ(stored, u"11003,9E.019598E05998T80-49+859832-+64T+,,+.61+01574");
-    EXPECT_EQ(Decipher(stored, 3, 1, u"0001"), kPlain);
+    EXPECT_EQ(DecipherText(stored, 3, 1, u"0001"), kPlain);
 }
 
 TEST(RecordCipher, RoundTripsEveryKeyAndByte)
@@ -71,7 +71,7 @@ TEST(RecordCipher, RoundTripsEveryKeyAndByte)
         for (short area : {short(1), short(7), short(15)})
         {
             const std::u16string stored = Encipher(kPlain, dav, area, u"123456");
-            EXPECT_EQ(Decipher(stored, dav, area, u"123456"), kPlain) << dav << " " << area;
+            EXPECT_EQ(DecipherText(stored, dav, area, u"123456"), kPlain) << dav << " " << area;
         }
     }
     // All 256 byte values, so every table entry of the network is used.
@@ -81,7 +81,7 @@ TEST(RecordCipher, RoundTripsEveryKeyAndByte)
         all += SymbolOf(b >> 4);
         all += SymbolOf(b & 15);
     }
-    EXPECT_EQ(Decipher(Encipher(all, 5, 2, u"A"), 5, 2, u"A"), all);
+    EXPECT_EQ(DecipherText(Encipher(all, 5, 2, u"A"), 5, 2, u"A"), all);
 }
 
 TEST(RecordCipher, WrongKeyOrStationChangesThePlainText)
@@ -90,7 +90,7 @@ TEST(RecordCipher, WrongKeyOrStationChangesThePlainText)
     // The data version and the area key every byte.
     for (const auto& [dav, area] : {std::pair<short, short>{4, 1}, {3, 2}, {-3, 1}, {1, 3}})
     {
-        const std::string wrong = Decipher(stored, dav, area, u"0001");
+        const std::string wrong = DecipherText(stored, dav, area, u"0001");
         ASSERT_EQ(wrong.size(), kPlain.size());
         int same = 0;
         for (std::size_t i = 4; i < kPlain.size(); ++i)
@@ -98,7 +98,7 @@ TEST(RecordCipher, WrongKeyOrStationChangesThePlainText)
         EXPECT_LT(same, 16) << wrong; // about one in sixteen by chance
     }
     // The station number seeds the register, so it keys the first six bytes (twelve characters).
-    const std::string wrongStation = Decipher(stored, 3, 1, u"0002");
+    const std::string wrongStation = DecipherText(stored, 3, 1, u"0002");
     EXPECT_NE(wrongStation.substr(4, 12), kPlain.substr(4, 12));
     EXPECT_EQ(wrongStation.substr(16), kPlain.substr(16));
 }
@@ -112,42 +112,42 @@ TEST(RecordCipher, PlainForms)
         text[1] = type;
         std::string expected = "0?00,T7,1,";
         expected[1] = static_cast<char>(type);
-        EXPECT_EQ(Decipher(text, 0, 0, nullptr), expected);
+        EXPECT_EQ(DecipherText(text, 0, 0, nullptr), expected);
     }
-    EXPECT_EQ(Decipher(u"08\x154", 0, 0, nullptr), "08T"); // low 8 bits
+    EXPECT_EQ(DecipherText(u"08\x154", 0, 0, nullptr), "08T"); // low 8 bits
     // Other types, base-36 digits or not, are refused in clear.
     for (const char16_t* text : {u"0900,", u"0H00,", u"0100,", u"0N00,", u"0a00,"})
-        EXPECT_EQ(Decipher(text, 0, 0, nullptr), "!");
+        EXPECT_EQ(DecipherText(text, 0, 0, nullptr), "!");
 }
 
 TEST(RecordCipher, RefusedTexts)
 {
-    EXPECT_EQ(Decipher(u"", 0, 0, nullptr), "!");
-    EXPECT_EQ(Decipher(u"0", 0, 0, nullptr), "!");
-    EXPECT_EQ(Decipher(u"1", 0, 0, nullptr), "!");
-    EXPECT_EQ(Decipher(u"1H0", 0, 0, nullptr), "!");
-    EXPECT_EQ(Decipher(u"2H00,T1,", 0, 0, nullptr), "!");
-    EXPECT_EQ(Decipher(u"1H00x3", 0, 0, nullptr), "!"); // outside the alphabet
+    EXPECT_EQ(DecipherText(u"", 0, 0, nullptr), "!");
+    EXPECT_EQ(DecipherText(u"0", 0, 0, nullptr), "!");
+    EXPECT_EQ(DecipherText(u"1", 0, 0, nullptr), "!");
+    EXPECT_EQ(DecipherText(u"1H0", 0, 0, nullptr), "!");
+    EXPECT_EQ(DecipherText(u"2H00,T1,", 0, 0, nullptr), "!");
+    EXPECT_EQ(DecipherText(u"1H00x3", 0, 0, nullptr), "!"); // outside the alphabet
     char out[1] = {'\0'};
     EXPECT_FALSE(DecipherRecord(out, nullptr, 0, 0, 0, nullptr));
 }
 
 TEST(RecordCipher, ShortAndOddTexts)
 {
-    EXPECT_EQ(Decipher(u"1H00", 1, 1, u"X"), "0H00");
-    EXPECT_EQ(Decipher(u"1H003", 1, 1, u"X"), "0H00"); // the last character has no partner
+    EXPECT_EQ(DecipherText(u"1H00", 1, 1, u"X"), "0H00");
+    EXPECT_EQ(DecipherText(u"1H003", 1, 1, u"X"), "0H00"); // the last character has no partner
     const std::u16string stored = Encipher(kPlain, 1, 1, u"X");
-    EXPECT_EQ(Decipher(stored + u"T", 1, 1, u"X"), kPlain);
+    EXPECT_EQ(DecipherText(stored + u"T", 1, 1, u"X"), kPlain);
 }
 
 TEST(RecordCipher, StationNumberBeyondSixCharactersIsIgnored)
 {
     const std::u16string stored = Encipher(kPlain, 3, 1, u"123456");
-    EXPECT_EQ(Decipher(stored, 3, 1, u"1234567890"), kPlain);
-    EXPECT_EQ(Decipher(stored, 3, 1, u"123456"), kPlain);
-    EXPECT_NE(Decipher(stored, 3, 1, u"12345"), kPlain);
+    EXPECT_EQ(DecipherText(stored, 3, 1, u"1234567890"), kPlain);
+    EXPECT_EQ(DecipherText(stored, 3, 1, u"123456"), kPlain);
+    EXPECT_NE(DecipherText(stored, 3, 1, u"12345"), kPlain);
     // Only the low byte of each character counts; a missing number is an empty one.
-    EXPECT_EQ(Decipher(stored, 3, 1, u"\x131\x132\x133\x134\x135\x136"), kPlain);
-    EXPECT_EQ(Decipher(Encipher(kPlain, 3, 1, u""), 3, 1, nullptr), kPlain);
+    EXPECT_EQ(DecipherText(stored, 3, 1, u"\x131\x132\x133\x134\x135\x136"), kPlain);
+    EXPECT_EQ(DecipherText(Encipher(kPlain, 3, 1, u""), 3, 1, nullptr), kPlain);
 }
 } // namespace

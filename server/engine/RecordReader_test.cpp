@@ -1,5 +1,6 @@
 #include "engine/RecordCipher.h"
 #include "engine/RecordReader.h"
+#include "engine/TestUnits.h"
 #include "recordwriter/RecordWriter.h"
 
 #include "env/Numbers.h"
@@ -23,7 +24,7 @@ using recordwriter::CRecordWriter;
 
 namespace
 {
-constexpr double kKnot = 0.5144444444444445;
+using tide::testunits::kKnot;
 
 // Deciphers a stored text as a server object does; nullopt when the decipherer refuses it.
 std::optional<std::string> Decipher(const QString& text, short dav, short area, const QString& station)

@@ -72,7 +72,7 @@ std::unique_ptr<IReferenceSource> Attach(const ReferenceSourceFactory& factory, 
     return source;
 }
 
-double StandardBias(const pvc::CTimeZone& zone)
+double ZoneStandardBias(const pvc::CTimeZone& zone)
 {
     return zone.GetBias(pvc::CTimeZone::StandardPeriod).GetValue();
 }
@@ -399,7 +399,7 @@ double CPortNonHarmonicPredictor::DayFraction(const pvc::CDateTime& time) const
 
 double CPortNonHarmonicPredictor::BiasDifference() const
 {
-    return StandardBias(m_zone) - StandardBias(m_reference->GetTimeZone());
+    return ZoneStandardBias(m_zone) - ZoneStandardBias(m_reference->GetTimeZone());
 }
 
 pvc::CDateTimeSpan CPortNonHarmonicPredictor::GetTimeDifference(const pvc::CDateTime& referenceTime,
@@ -648,7 +648,7 @@ CPortConstantDifferencePredictor::CPortConstantDifferencePredictor(const char* r
     // The record's differences run from the reference's zone time to ours; keep UTC differences.
     if (!(m_reference->GetTimeZone() == m_zone))
     {
-        const double difference = StandardBias(m_zone) - StandardBias(m_reference->GetTimeZone());
+        const double difference = ZoneStandardBias(m_zone) - ZoneStandardBias(m_reference->GetTimeZone());
         if (!(std::fabs(difference) <= kLargestZoneDifference))
             ThrowRecordFault(RecordFault::InvalidData, u"zone too far from the reference's"_s, __FILE__,
                              __LINE__);

@@ -4,6 +4,7 @@
 #include "engine/PortHarmonicPredictor.h"
 #include "engine/RecordError.h"
 #include "engine/SeasonalLevel.h"
+#include "engine/TestUnits.h"
 #include "recordwriter/RecordWriter.h"
 
 #include "astro/MoonPhase.h"
@@ -23,12 +24,12 @@ using recordwriter::CRecordWriter;
 
 namespace
 {
-constexpr double kMinute = 1.0 / 1440.0;
-constexpr double kHour = 1.0 / 24.0;
+using tide::testunits::kHour;
+using tide::testunits::kMinute;
 constexpr double kMillisecond = 1.0 / 86400000.0;
 
 // The harmonic reference reads the program's debug switch once: let it see an empty registry.
-class EmptyRegistry : public ::testing::Environment
+class SecondaryEmptyRegistry : public ::testing::Environment
 {
 public:
     void SetUp() override
@@ -41,7 +42,7 @@ public:
 private:
     std::optional<zvtest::TemporaryRegistry> m_registry;
 };
-const auto* const g_registry = ::testing::AddGlobalTestEnvironment(new EmptyRegistry);
+const auto* const g_secondaryRegistry = ::testing::AddGlobalTestEnvironment(new SecondaryEmptyRegistry);
 
 pvc::CDistance M(double metres)
 {
@@ -53,7 +54,7 @@ pvc::CDateTimeSpan Days(double days)
     return pvc::CDateTimeSpan::FromDays(days);
 }
 
-pvc::CDateTime Utc(int y, int mo, int d, int h = 0, int mi = 0)
+pvc::CDateTime SecondaryUtc(int y, int mo, int d, int h = 0, int mi = 0)
 {
     return pvc::CDateTime::FromLocalDateTime(y, mo, d, h, mi, 0, 0, pvc::CTimeZone::GetDefault(),
                                              pvc::CDateTime::AutomaticDst);
@@ -64,7 +65,7 @@ pvc::CTimeZone Zone(int biasMinutes)
     return pvc::CTimeZone::FromBias(Days(biasMinutes / 1440.0));
 }
 
-QByteArray ReadTestData(const QString& name)
+QByteArray ReadSecondaryTestData(const QString& name)
 {
     return zvtest::ReadSourceFile(u"server/testdata/"_s + name);
 }
@@ -73,7 +74,7 @@ QByteArray ReadTestData(const QString& name)
 std::shared_ptr<const CPortHarmonicPredictor> Boston()
 {
     static const auto boston = std::make_shared<const CPortHarmonicPredictor>(
-        recordwriter::FromJson(ReadTestData(u"stations/boston.json"_s)).PlainText().c_str(),
+        recordwriter::FromJson(ReadSecondaryTestData(u"stations/boston.json"_s)).PlainText().c_str(),
         std::make_shared<const CHarmonics>());
     return boston;
 }
@@ -440,7 +441,7 @@ TEST(SecondaryPortPredictor, TimeDifferencesRunLinearlyAroundTwelveHours)
     EXPECT_EQ(low[0], -2100); // 3 hours back from 03:00 on the way from 09:00 (-50) to 15:00 (-20)
     EXPECT_EQ(low[24], low[0]);
 
-    const pvc::CDateTime day = Utc(2025, 3, 10);
+    const pvc::CDateTime day = SecondaryUtc(2025, 3, 10);
     for (int hour : {3, 9, 15})
         EXPECT_NEAR(p->GetTimeDifference(day + Days(hour * kHour), true).GetValue() / kMinute, 25.0, 1e-5)
             << hour;
@@ -491,7 +492,7 @@ TEST(SecondaryPortPredictor, EventsOfEachTypeFromTheBostonReference)
 {
     // The port lies an hour east of Boston's zone; differences and ratios applied by hand.
     const auto boston = Boston();
-    const pvc::CDateTime start = Utc(2025, 9, 14, 5);
+    const pvc::CDateTime start = SecondaryUtc(2025, 9, 14, 5);
     const pvc::CDateTimeSpan span = Days(3.0);
     std::vector<SEvent> reference;
     boston->GetEvents(reference, start + Days(-1.0), Days(5.0));
@@ -564,7 +565,7 @@ TEST(SecondaryPortPredictor, EventsOfEachTypeFromTheBostonReference)
 TEST(SecondaryPortPredictor, HeightsFollowTheReferenceCurveBetweenEvents)
 {
     const auto p = Main(Secondary(4, 240), BostonReference());
-    const pvc::CDateTime start = Utc(2025, 9, 14, 5);
+    const pvc::CDateTime start = SecondaryUtc(2025, 9, 14, 5);
     std::vector<SSecondaryEvent> events;
     p->GetEvents(events, start, Days(2.0));
     ASSERT_GE(events.size(), 6u);
@@ -633,7 +634,7 @@ TEST(SecondaryPortPredictor, OneGivenDifferenceFillsItsPartner)
     EXPECT_EQ(p->GetLowWaterHeightState(), State_None);
 
     pvc::CDistance level;
-    EXPECT_EQ(p->GetHeight(Utc(2025, 9, 14), level), Result_NotAvailable);
+    EXPECT_EQ(p->GetHeight(SecondaryUtc(2025, 9, 14), level), Result_NotAvailable);
     EXPECT_EQ(Metres(level), 0.0);
     EXPECT_EQ(p->GetHighestHW(level), Result_Success);
     EXPECT_NEAR(Metres(level), 4.605, 1e-3); // the equal neap difference raised it by 0.1 mm
@@ -645,7 +646,7 @@ TEST(SecondaryPortPredictor, OneGivenDifferenceFillsItsPartner)
 
     // All day +20 minutes for both kinds, +0.4 m at high water; qualities by nearness to what was given.
     std::vector<SSecondaryEvent> events;
-    const pvc::CDateTime start = Utc(2025, 9, 1);
+    const pvc::CDateTime start = SecondaryUtc(2025, 9, 1);
     p->GetEvents(events, start, Days(30.0));
     std::vector<SEvent> reference;
     Boston()->GetEvents(reference, start + Days(-1.0), Days(32.0));
@@ -686,7 +687,7 @@ TEST(SecondaryPortPredictor, OneGivenDifferenceFillsItsPartner)
 TEST(SecondaryPortPredictor, EqualDifferencesDoNotDivideByZero)
 {
     SScript script;
-    script.Alternate(Utc(2025, 3, 10), 60, 4.0, 1.0);
+    script.Alternate(SecondaryUtc(2025, 3, 10), 60, 4.0, 1.0);
     script.events[4].height = M(3.9);
     CRecordWriter w(4);
     const std::optional<int> two[2] = {0, 0};
@@ -699,7 +700,7 @@ TEST(SecondaryPortPredictor, EqualDifferencesDoNotDivideByZero)
     EXPECT_NEAR(Metres(level), 1.2 - 0.2999, 1e-12);
 
     std::vector<SSecondaryEvent> events;
-    p->GetEvents(events, Utc(2025, 3, 10), Days(5));
+    p->GetEvents(events, SecondaryUtc(2025, 3, 10), Days(5));
     ASSERT_GT(events.size(), 8u);
     for (const SSecondaryEvent& e : events)
     {
@@ -717,7 +718,7 @@ TEST(SecondaryPortPredictor, EqualDifferencesDoNotDivideByZero)
 TEST(SecondaryPortPredictor, EqualConsecutiveReferenceHeightsUseTheInverseSlopes)
 {
     SScript script;
-    script.Alternate(Utc(2025, 3, 10), 20, 4.0, 1.0);
+    script.Alternate(SecondaryUtc(2025, 3, 10), 20, 4.0, 1.0);
     script.events[6].height = M(2.5); // a high water ...
     script.events[7].height = M(2.5); // ... and the low water after it
     script.bulge = 0.4;
@@ -748,7 +749,7 @@ TEST(SecondaryPortPredictor, WithoutReferenceEventsHeightsFailAfterSixWindows)
 {
     SScript script; // levels but no events
     const auto p = Main(SecondaryInUtc(), Scripted(script));
-    const pvc::CDateTime t = Utc(2025, 3, 10, 12);
+    const pvc::CDateTime t = SecondaryUtc(2025, 3, 10, 12);
     pvc::CDistance height = M(7);
     EXPECT_EQ(p->GetHeight(t, height), Result_FailedReferencePort);
     EXPECT_EQ(Metres(height), 0.0);
@@ -772,7 +773,7 @@ TEST(SecondaryPortPredictor, EventListsAskForTheReferenceAroundTheRange)
     script.zone = Zone(60);
     // The reference an hour west of UTC, this port in UTC: q = -1 hour.
     const auto p = Main(SecondaryInUtc(), Scripted(script));
-    const pvc::CDateTime start = Utc(2025, 3, 10);
+    const pvc::CDateTime start = SecondaryUtc(2025, 3, 10);
     std::vector<SSecondaryEvent> events;
     p->GetEvents(events, start, Days(2));
     // No events: the second, wider window is asked for too. q = own bias - reference bias = -1 hour.
@@ -802,7 +803,7 @@ TEST(SecondaryPortPredictor, ConstantDifferencesFromTheBostonReference)
     EXPECT_EQ(p.GetMeanSeaLevel(level), Result_Success);
     EXPECT_NEAR(Metres(level), 2.1, 1e-9);
 
-    const pvc::CDateTime start = Utc(2025, 9, 14, 5);
+    const pvc::CDateTime start = SecondaryUtc(2025, 9, 14, 5);
     std::vector<SSecondaryEvent> events;
     p.GetEvents(events, start, Days(3));
     std::vector<SEvent> reference;
@@ -854,7 +855,7 @@ TEST(SecondaryPortPredictor, ConstantDifferencesWithoutReferenceEvents)
     w.TimeZone(0).Raw(11, {"45", "-30"}).LevelPair(0.25, -0.15);
     CPortConstantDifferencePredictor p(w.PlainText().c_str(), Scripted(script), 3);
     pvc::CDistance height;
-    EXPECT_EQ(p.GetHeight(Utc(2025, 3, 1), height), Result_FailedReferencePort);
+    EXPECT_EQ(p.GetHeight(SecondaryUtc(2025, 3, 1), height), Result_FailedReferencePort);
     EXPECT_EQ(script.requests.size(), 6u);
     pvc::CDistance level;
     EXPECT_EQ(CPortConstantDifferencePredictor(w.PlainText().c_str(), nullptr, 3).GetMeanSeaLevel(level),
@@ -881,7 +882,7 @@ TEST(SecondaryPortReference, CachedEventsGrowAtTheEndsAndRefillFarAway)
 {
     SAttach attach;
     const auto p = Main(Plain(), BostonReference(&attach));
-    const pvc::CDateTime start = Utc(2025, 9, 10);
+    const pvc::CDateTime start = SecondaryUtc(2025, 9, 10);
 
     std::vector<SEvent> first, second, whole;
     p->GetCachedEvents(first, start, Days(3));
@@ -934,7 +935,7 @@ TEST(SecondaryPortReference, CachedEventsGrowAtTheEndsAndRefillFarAway)
 TEST(SecondaryPortReference, ConvertedListsAreClosedCachedListsOpen)
 {
     SScript script;
-    const pvc::CDateTime first = Utc(2025, 3, 10, 2);
+    const pvc::CDateTime first = SecondaryUtc(2025, 3, 10, 2);
     script.Alternate(first, 12);
     const std::optional<int> zero[2] = {0, 0};
     const auto p = Main(CRecordWriter(4).TimeZone(0).TimeDifferences(zero).Level(3, 0.0).Level(6, 0.0),
@@ -963,7 +964,7 @@ TEST(SecondaryPortReference, ConvertedListsAreClosedCachedListsOpen)
 TEST(SecondaryPortReference, RangeAtATime)
 {
     SScript script;
-    const pvc::CDateTime t = Utc(2025, 3, 10, 12);
+    const pvc::CDateTime t = SecondaryUtc(2025, 3, 10, 12);
     script.Alternate(t + Days(kHour), 3, 4.0, 1.0); // nothing before the time
     const std::optional<int> zero[2] = {0, 0};
     const auto p = Main(CRecordWriter(4).TimeZone(0).TimeDifferences(zero).Level(3, 0.2).Level(6, -0.2),
@@ -977,7 +978,7 @@ TEST(SecondaryPortReference, NearestSpringAndNeapWithRanges)
 {
     const auto p = Main(Plain(), BostonReference());
     // A time two days after a full moon, before the neap that follows it.
-    const astro::CMoonPhaseSet phases = astro::CalculateEvents(Utc(2025, 8, 15), Days(40));
+    const astro::CMoonPhaseSet phases = astro::CalculateEvents(SecondaryUtc(2025, 8, 15), Days(40));
     std::vector<pvc::CDateTime> moons; // new and full, in order
     for (const astro::CMoonPhase& phase : phases)
     {
@@ -1024,7 +1025,8 @@ TEST(SecondaryPortReference, NoEventsNoSpringsAndNeaps)
     pvc::CDateTime spring, neap;
     pvc::CDistance springRange, neapRange;
     // The moon phases are there, the ranges 0 m.
-    ASSERT_TRUE(p->GetNearestSpringAndNeapWithRanges(Utc(2025, 3, 10), spring, springRange, neap, neapRange));
+    ASSERT_TRUE(p->GetNearestSpringAndNeapWithRanges(SecondaryUtc(2025, 3, 10), spring, springRange, neap,
+                                                     neapRange));
     EXPECT_EQ(Metres(springRange), 0.0);
     EXPECT_EQ(Metres(neapRange), 0.0);
 }

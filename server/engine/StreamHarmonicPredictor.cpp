@@ -16,7 +16,7 @@ namespace tide
 namespace
 {
 constexpr double kMetresPerSecondPerKnot = 0.5144444444444445;
-constexpr double kMillisecond = 1.1574074074074074e-8;
+constexpr double kDayGridOffset = 1.1574074074074074e-8;
 constexpr double kMinute = 0.0006944444444444445;
 constexpr double kStep = 32 * kMinute;
 // |F| at or below this is an event itself (in the units of F).
@@ -192,7 +192,7 @@ void ScanStreamEvents(std::vector<pvc::CDateTime>& times,
 
     // The grid starts 1 ms after the station's midnight and is laid again at every day boundary.
     const double day0 =
-        start.Truncate(pvc::CDateTime::Day, zone, pvc::CDateTime::AutomaticDst).GetValue() + kMillisecond;
+        start.Truncate(pvc::CDateTime::Day, zone, pvc::CDateTime::AutomaticDst).GetValue() + kDayGridOffset;
     if (!(std::fabs(day0 - from) <= 2.0))
         return;
     int k = 1;

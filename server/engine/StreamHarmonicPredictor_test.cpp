@@ -3,6 +3,7 @@
 #include "engine/AstronomicalArguments.h"
 #include "engine/Harmonics.h"
 #include "engine/RecordError.h"
+#include "engine/TestUnits.h"
 #include "recordwriter/RecordWriter.h"
 #include "testing/TestData.h"
 
@@ -19,45 +20,45 @@ using recordwriter::CRecordWriter;
 
 namespace
 {
-constexpr double kKnot = 0.5144444444444445;
-constexpr double kMinute = 1.0 / 1440.0;
+using tide::testunits::kKnot;
+using tide::testunits::kMinute;
 
-std::shared_ptr<const CHarmonics> Table()
+std::shared_ptr<const CHarmonics> StreamTable()
 {
     static const auto table = std::make_shared<const CHarmonics>();
     return table;
 }
 
-pvc::CDateTime Utc(int y, int mo, int d, int h = 0, int mi = 0, int s = 0)
+pvc::CDateTime StreamUtc(int y, int mo, int d, int h = 0, int mi = 0, int s = 0)
 {
     return pvc::CDateTime::FromLocalDateTime(y, mo, d, h, mi, s, 0, pvc::CTimeZone::GetDefault(),
                                              pvc::CDateTime::AutomaticDst);
 }
 
-double Mps(const pvc::CSpeed& s)
+double StreamMps(const pvc::CSpeed& s)
 {
     return s.GetValue(pvc::CSpeed::MetresPerSecond);
 }
 
-double Degrees(const pvc::CAngle& a)
+double StreamDegrees(const pvc::CAngle& a)
 {
     return a.GetValue(pvc::CAngle::Degrees);
 }
 
-QByteArray ReadTestData(const QString& name)
+QByteArray ReadStreamTestData(const QString& name)
 {
     return zvtest::ReadSourceFile(u"server/testdata/"_s + name);
 }
 
-CStreamHarmonicPredictor Make(const CRecordWriter& writer)
+CStreamHarmonicPredictor MakeStream(const CRecordWriter& writer)
 {
-    return CStreamHarmonicPredictor(writer.PlainText().c_str(), Table());
+    return CStreamHarmonicPredictor(writer.PlainText().c_str(), StreamTable());
 }
 
-CStreamHarmonicPredictor Station(const char* name)
+CStreamHarmonicPredictor StreamStation(const char* name)
 {
-    return Make(
-        recordwriter::FromJson(ReadTestData(u"stations/"_s + QString::fromLatin1(name) + u".json"_s)));
+    return MakeStream(
+        recordwriter::FromJson(ReadStreamTestData(u"stations/"_s + QString::fromLatin1(name) + u".json"_s)));
 }
 
 // A small single-axis stream in UTC: M2, S2, K1 and M4, flood 040, ebb 225.
@@ -79,7 +80,8 @@ CRecordWriter TwoComponent(int type = 6)
     return w;
 }
 
-RecordFault LoadFault(const std::string& record, std::shared_ptr<const CHarmonics> table = Table())
+RecordFault StreamLoadFault(const std::string& record,
+                            std::shared_ptr<const CHarmonics> table = StreamTable())
 {
     try
     {
@@ -95,8 +97,8 @@ RecordFault LoadFault(const std::string& record, std::shared_ptr<const CHarmonic
 
 TEST(StreamHarmonicPredictor, RecordFaults)
 {
-    ASSERT_NO_THROW(Make(SingleAxis()));
-    ASSERT_NO_THROW(Make(TwoComponent()));
+    ASSERT_NO_THROW(MakeStream(SingleAxis()));
+    ASSERT_NO_THROW(MakeStream(TwoComponent()));
 
     auto axis = [](int type) {
         return CRecordWriter(type).Constituents(1, {{51, 1, 0}}).Rate(7, 0).TimeZone(0);
@@ -135,43 +137,44 @@ TEST(StreamHarmonicPredictor, RecordFaults)
          RecordFault::InvalidData},
     };
     for (const SCase& c : cases)
-        EXPECT_EQ(LoadFault(c.record), c.fault) << c.what;
-    EXPECT_EQ(LoadFault(axis(20).PlainText(), nullptr), RecordFault::InvalidData) << "no table";
+        EXPECT_EQ(StreamLoadFault(c.record), c.fault) << c.what;
+    EXPECT_EQ(StreamLoadFault(axis(20).PlainText(), nullptr), RecordFault::InvalidData) << "no table";
 }
 
 TEST(StreamHarmonicPredictor, ReadsTheRecord)
 {
     // The short form: a first pair of amplitude 0 is left out but still takes position 0.
-    const CStreamHarmonicPredictor shortForm = Make(
+    const CStreamHarmonicPredictor shortForm = MakeStream(
         CRecordWriter(20).Raw(1, {"0", "900", "1500", "450"}).Rate(7, 0.25).TimeZone(-60).Raw(23, {"258"}));
     ASSERT_EQ(shortForm.GetFirstList().size(), 1u);
     EXPECT_EQ(shortForm.GetFirstList()[0], (SConstituentTerm{1, 1.5, 45.0}));
     EXPECT_EQ(shortForm.GetConstituentCount(), 2);
     EXPECT_FALSE(shortForm.IsTwoComponent());
-    EXPECT_NEAR(Mps(shortForm.GetFirstMean()), 0.25 * kKnot, 1e-12);
+    EXPECT_NEAR(StreamMps(shortForm.GetFirstMean()), 0.25 * kKnot, 1e-12);
     EXPECT_DOUBLE_EQ(shortForm.GetTimeZone().GetBias(0).GetValue(), -60.0 / 1440);
     EXPECT_EQ(shortForm.GetDaysToSprings(), 2) << "258 keeps its low 8 bits";
     // Without tags 13 and 14 (types 20 and 21) both bearings are 0.
-    EXPECT_EQ(Degrees(shortForm.GetPositiveBearing()), 0.0);
-    EXPECT_EQ(Degrees(shortForm.GetNegativeBearing()), 0.0);
+    EXPECT_EQ(StreamDegrees(shortForm.GetPositiveBearing()), 0.0);
+    EXPECT_EQ(StreamDegrees(shortForm.GetNegativeBearing()), 0.0);
 
     // Tags 50 to 53 fill the same lists as tags 1 and 2 and stand for them in the presence test.
-    const CStreamHarmonicPredictor numbered = Make(CRecordWriter(10)
-                                                       .Constituents(50, {{51, 1.234, 12.3}})
-                                                       .Constituents(53, {{60, 0.5, 200.5}, {19, 0.00001, 0}})
-                                                       .Rate(7, 0)
-                                                       .Rate(8, -0.5)
-                                                       .TimeZone(0)
-                                                       .Bearing(13, -90)
-                                                       .Bearing(14, 450)
-                                                       .DaysToSprings(5));
+    const CStreamHarmonicPredictor numbered =
+        MakeStream(CRecordWriter(10)
+                       .Constituents(50, {{51, 1.234, 12.3}})
+                       .Constituents(53, {{60, 0.5, 200.5}, {19, 0.00001, 0}})
+                       .Rate(7, 0)
+                       .Rate(8, -0.5)
+                       .TimeZone(0)
+                       .Bearing(13, -90)
+                       .Bearing(14, 450)
+                       .DaysToSprings(5));
     ASSERT_TRUE(numbered.IsTwoComponent());
     EXPECT_EQ(numbered.GetFirstList(), (std::vector<SConstituentTerm>{{51, 1.234, 12.3}}));
     EXPECT_EQ(numbered.GetSecondList(), (std::vector<SConstituentTerm>{{60, 0.5, 200.5}, {19, 0.00001, 0}}));
     EXPECT_EQ(numbered.GetConstituentCount(), 61);
-    EXPECT_NEAR(Mps(numbered.GetSecondMean()), -0.5 * kKnot, 1e-12);
-    EXPECT_EQ(Degrees(numbered.GetPositiveBearing()), 270.0);
-    EXPECT_EQ(Degrees(numbered.GetNegativeBearing()), 90.0);
+    EXPECT_NEAR(StreamMps(numbered.GetSecondMean()), -0.5 * kKnot, 1e-12);
+    EXPECT_EQ(StreamDegrees(numbered.GetPositiveBearing()), 270.0);
+    EXPECT_EQ(StreamDegrees(numbered.GetNegativeBearing()), 90.0);
     EXPECT_EQ(numbered.GetDaysToSprings(), 5);
 }
 
@@ -179,17 +182,17 @@ TEST(StreamHarmonicPredictor, ReadsTheRecord)
 // bearings by the sign, two components give the rate and bearing of their vector.
 TEST(StreamHarmonicPredictor, VelocityFromTheComponents)
 {
-    const CStreamHarmonicPredictor axis = Make(SingleAxis());
-    const CStreamHarmonicPredictor two = Make(TwoComponent());
+    const CStreamHarmonicPredictor axis = MakeStream(SingleAxis());
+    const CStreamHarmonicPredictor two = MakeStream(TwoComponent());
     int positive = 0, negative = 0;
     for (double h = 0; h < 50; h += 0.7)
     {
-        const pvc::CDateTime t(Utc(2025, 6, 1).GetValue() + h / 24);
+        const pvc::CDateTime t(StreamUtc(2025, 6, 1).GetValue() + h / 24);
         const double c = axis.ComputeComponent(0, t);
         pvc::CVelocity v;
         EXPECT_EQ(axis.GetVelocityAt(t, v), Result_Success);
-        EXPECT_NEAR(Mps(v.GetSpeed()), std::fabs(c) * kKnot, 1e-12);
-        EXPECT_NEAR(Degrees(v.GetDirection()), c >= 0 ? 40.0 : 225.0, 1e-9);
+        EXPECT_NEAR(StreamMps(v.GetSpeed()), std::fabs(c) * kKnot, 1e-12);
+        EXPECT_NEAR(StreamDegrees(v.GetDirection()), c >= 0 ? 40.0 : 225.0, 1e-9);
         (c >= 0 ? positive : negative)++;
 
         const double north = two.ComputeComponent(0, t);
@@ -203,16 +206,16 @@ TEST(StreamHarmonicPredictor, VelocityFromTheComponents)
 
     // The component is its mean plus the sum, whatever the bearings; a stream of its mean alone.
     const CStreamHarmonicPredictor still =
-        Make(CRecordWriter(20).Constituents(52, {{51, 0.00001, 0}}).Rate(7, -0.5).TimeZone(0));
-    const pvc::CVelocity v = still.ComputeVelocity(Utc(2025, 6, 1, 5));
-    EXPECT_NEAR(Mps(v.GetSpeed()), 0.5 * kKnot, 1e-4);
-    EXPECT_EQ(Degrees(v.GetDirection()), 0.0) << "type 20: bearing 0 either way";
+        MakeStream(CRecordWriter(20).Constituents(52, {{51, 0.00001, 0}}).Rate(7, -0.5).TimeZone(0));
+    const pvc::CVelocity v = still.ComputeVelocity(StreamUtc(2025, 6, 1, 5));
+    EXPECT_NEAR(StreamMps(v.GetSpeed()), 0.5 * kKnot, 1e-4);
+    EXPECT_EQ(StreamDegrees(v.GetDirection()), 0.0) << "type 20: bearing 0 either way";
 }
 
 // Beyond the days the arguments count, the components are not a number.
 TEST(StreamHarmonicPredictor, TimesBeyondTheArgumentDaysHaveNoComponents)
 {
-    const CStreamHarmonicPredictor two = Make(TwoComponent());
+    const CStreamHarmonicPredictor two = MakeStream(TwoComponent());
     const double last = kLargestArgumentDay - kArgumentDayOffset;
     for (const double days : {last + 1, 1e300, -HUGE_VAL})
     {
@@ -222,7 +225,7 @@ TEST(StreamHarmonicPredictor, TimesBeyondTheArgumentDaysHaveNoComponents)
     EXPECT_TRUE(std::isfinite(two.ComputeComponent(0, pvc::CDateTime(last - 1))));
 }
 
-struct SSample
+struct SStreamSample
 {
     QString station;
     pvc::CDateTime time;
@@ -231,10 +234,10 @@ struct SSample
     double bearing = 0;
 };
 
-std::vector<SSample> ReadSamples(const QString& name, const char* station)
+std::vector<SStreamSample> ReadStreamSamples(const QString& name, const char* station)
 {
-    std::vector<SSample> out;
-    for (const QByteArray& raw : ReadTestData(name).split('\n'))
+    std::vector<SStreamSample> out;
+    for (const QByteArray& raw : ReadStreamTestData(name).split('\n'))
     {
         const QString line = QString::fromUtf8(raw).trimmed();
         if (line.isEmpty() || line.startsWith(u'#'))
@@ -242,11 +245,11 @@ std::vector<SSample> ReadSamples(const QString& name, const char* station)
         const QStringList f = line.split(u';');
         if (f[0] != QString::fromLatin1(station))
             continue;
-        SSample s;
+        SStreamSample s;
         s.station = f[0];
         const QString& t = f[1];
-        s.time = Utc(t.mid(0, 4).toInt(), t.mid(5, 2).toInt(), t.mid(8, 2).toInt(), t.mid(11, 2).toInt(),
-                     t.mid(14, 2).toInt(), t.mid(17, 2).toInt());
+        s.time = StreamUtc(t.mid(0, 4).toInt(), t.mid(5, 2).toInt(), t.mid(8, 2).toInt(),
+                           t.mid(11, 2).toInt(), t.mid(14, 2).toInt(), t.mid(17, 2).toInt());
         if (f.size() > 4)
             s.kind = f[2].at(0).toLatin1();
         s.rate = f[f.size() - 2].toDouble();
@@ -256,12 +259,12 @@ std::vector<SSample> ReadSamples(const QString& name, const char* station)
     return out;
 }
 
-pvc::CVelocity Velocity(const SSample& s)
+pvc::CVelocity Velocity(const SStreamSample& s)
 {
     return pvc::CVelocity::FromBrgAndSpeed(pvc::CBrg(s.bearing, pvc::CAngle::Degrees), s.rate);
 }
 
-const char* const kStations[] = {"charleston_stream", "rotary_stream"};
+const char* const kStreamStations[] = {"charleston_stream", "rotary_stream"};
 
 // Velocities against an independent predictor given the same constants (server/testdata/README.md),
 // compared as vectors so that a rate near slack may set either way. The two differ as the harmonic
@@ -269,13 +272,13 @@ const char* const kStations[] = {"charleston_stream", "rotary_stream"};
 // per cent of the largest rate.
 TEST(StreamHarmonicPredictor, VelocitiesAgreeWithAnIndependentPredictor)
 {
-    for (const char* name : kStations)
+    for (const char* name : kStreamStations)
     {
-        const std::vector<SSample> samples = ReadSamples(u"stream_velocities.csv"_s, name);
+        const std::vector<SStreamSample> samples = ReadStreamSamples(u"stream_velocities.csv"_s, name);
         ASSERT_GT(samples.size(), 700u) << name;
-        const CStreamHarmonicPredictor p = Station(name);
+        const CStreamHarmonicPredictor p = StreamStation(name);
         double worst = 0, largest = 0, sum = 0;
-        for (const SSample& s : samples)
+        for (const SStreamSample& s : samples)
         {
             const pvc::CVelocity ours = p.ComputeVelocity(s.time);
             const pvc::CVelocity theirs = Velocity(s);
@@ -297,16 +300,16 @@ TEST(StreamHarmonicPredictor, VelocitiesAgreeWithAnIndependentPredictor)
 // side of it.
 TEST(StreamHarmonicPredictor, EventsAgreeWithAnIndependentPredictor)
 {
-    for (const char* name : kStations)
+    for (const char* name : kStreamStations)
     {
-        const CStreamHarmonicPredictor p = Station(name);
-        const std::vector<SSample> theirs = ReadSamples(u"stream_events.csv"_s, name);
+        const CStreamHarmonicPredictor p = StreamStation(name);
+        const std::vector<SStreamSample> theirs = ReadStreamSamples(u"stream_events.csv"_s, name);
         std::vector<SVelocityEvent> maxima;
         std::vector<pvc::CDateTime> slacks;
         for (const auto& [y, m] : {std::pair{2006, 3}, std::pair{2025, 9}})
         {
-            const pvc::CDateTime start = Utc(y, m, 1);
-            const pvc::CDateTimeSpan span(Utc(y, m + 1, 1).GetValue() - start.GetValue());
+            const pvc::CDateTime start = StreamUtc(y, m, 1);
+            const pvc::CDateTimeSpan span(StreamUtc(y, m + 1, 1).GetValue() - start.GetValue());
             std::vector<SVelocityEvent> month;
             p.FindMaxEbbFlood(month, start, span);
             maxima.insert(maxima.end(), month.begin(), month.end());
@@ -316,7 +319,7 @@ TEST(StreamHarmonicPredictor, EventsAgreeWithAnIndependentPredictor)
         }
         EXPECT_EQ(slacks.empty(), p.IsTwoComponent()) << name;
 
-        auto speed = [&](double t) { return Mps(p.ComputeVelocity(pvc::CDateTime(t)).GetSpeed()); };
+        auto speed = [&](double t) { return StreamMps(p.ComputeVelocity(pvc::CDateTime(t)).GetSpeed()); };
         // Minutes within which a turning point of the rate is defined to 0.01 m/s.
         auto allowance = [&](double t)
         {
@@ -327,7 +330,7 @@ TEST(StreamHarmonicPredictor, EventsAgreeWithAnIndependentPredictor)
 
         int compared = 0;
         double worstSlack = 0, worstMax = 0;
-        for (const SSample& s : theirs)
+        for (const SStreamSample& s : theirs)
         {
             const double t = s.time.GetValue();
             if (s.kind == 'S')
@@ -356,7 +359,7 @@ TEST(StreamHarmonicPredictor, EventsAgreeWithAnIndependentPredictor)
             const double minutes = std::fabs(nearest->time.GetValue() - t) * 1440;
             EXPECT_LE(minutes, allowance(t)) << name << " turn " << s.time.ToText().toStdString();
             worstMax = std::max(worstMax, minutes);
-            EXPECT_NEAR(Mps(nearest->velocity.GetSpeed()), s.rate, 0.03) << name;
+            EXPECT_NEAR(StreamMps(nearest->velocity.GetSpeed()), s.rate, 0.03) << name;
         }
         EXPECT_GT(compared, 200) << name;
         std::printf(
@@ -390,7 +393,7 @@ std::vector<double> MinutesAfter(const std::vector<pvc::CDateTime>& times, const
 TEST(StreamHarmonicPredictor, ScanRules)
 {
     const pvc::CTimeZone zone = pvc::CTimeZone::FromBias(pvc::CDateTimeSpan(-1.0 / 24));
-    const pvc::CDateTime midnight = Utc(2025, 6, 1, 23); // 2 June 00:00 in the zone
+    const pvc::CDateTime midnight = StreamUtc(2025, 6, 1, 23); // 2 June 00:00 in the zone
     auto at = [&](double minutes) { return pvc::CDateTime(midnight.GetValue() + minutes * kMinute); };
     const pvc::CDateTime start = at(-12 * 60);
     const pvc::CDateTimeSpan span(2.0);
@@ -430,9 +433,9 @@ TEST(StreamHarmonicPredictor, ScanRules)
 
 TEST(StreamHarmonicPredictor, SearchesOfEachKind)
 {
-    const CStreamHarmonicPredictor axis = Make(SingleAxis());
-    const CStreamHarmonicPredictor two = Make(TwoComponent());
-    const pvc::CDateTime start = Utc(2025, 6, 1, 7, 30);
+    const CStreamHarmonicPredictor axis = MakeStream(SingleAxis());
+    const CStreamHarmonicPredictor two = MakeStream(TwoComponent());
+    const pvc::CDateTime start = StreamUtc(2025, 6, 1, 7, 30);
     const pvc::CDateTimeSpan span(3.0);
 
     // A single axis: maxima alternate between the flood and the ebb bearing, slack waters lie between.
@@ -464,10 +467,10 @@ TEST(StreamHarmonicPredictor, SearchesOfEachKind)
     for (const SVelocityEvent& e : maxima)
     {
         const double before =
-            Mps(two.ComputeVelocity(pvc::CDateTime(e.time.GetValue() - 20 * kMinute)).GetSpeed());
+            StreamMps(two.ComputeVelocity(pvc::CDateTime(e.time.GetValue() - 20 * kMinute)).GetSpeed());
         const double after =
-            Mps(two.ComputeVelocity(pvc::CDateTime(e.time.GetValue() + 20 * kMinute)).GetSpeed());
-        const double here = Mps(e.velocity.GetSpeed());
+            StreamMps(two.ComputeVelocity(pvc::CDateTime(e.time.GetValue() + 20 * kMinute)).GetSpeed());
+        const double here = StreamMps(e.velocity.GetSpeed());
         EXPECT_TRUE((here >= before - 1e-3 && here >= after - 1e-3) ||
                     (here <= before + 1e-3 && here <= after + 1e-3))
             << e.time.ToText().toStdString();

@@ -24,7 +24,7 @@ constexpr double kFarthestEvent = 2.0;
 // Spring and neap times when the reference cannot give them: the time lies half-way.
 constexpr double kHalfSpringNeapCycle = 3.5;
 // Spring and neap times closer than this cannot place a time between them (days).
-constexpr double kMillisecond = 1.1574074074074074e-8;
+constexpr double kSpringNeapLeastGap = 1.1574074074074074e-8;
 // Mean ranges at or below this (metres) scale nothing.
 constexpr double kSmallestRange = 0.001;
 
@@ -195,7 +195,7 @@ tagResultCode CTidalDiamondPredictor::GetVelocityAt(const pvc::CDateTime& time,
     // time half-way between them and the rates unscaled.
     const bool answered = m_reference->GetSpringAndNeap(time, spring, springRange, neap, neapRange) &&
                           std::isfinite(spring.GetValue()) && std::isfinite(neap.GetValue()) &&
-                          std::fabs(spring.GetValue() - neap.GetValue()) >= kMillisecond;
+                          std::fabs(spring.GetValue() - neap.GetValue()) >= kSpringNeapLeastGap;
     double springTime = t + kHalfSpringNeapCycle;
     double neapTime = t - kHalfSpringNeapCycle;
     if (answered)

@@ -3,6 +3,7 @@
 #include "engine/Harmonics.h"
 #include "engine/PortHarmonicPredictor.h"
 #include "engine/RecordError.h"
+#include "engine/TestUnits.h"
 #include "recordwriter/RecordWriter.h"
 #include "testing/TestData.h"
 
@@ -20,22 +21,22 @@ using recordwriter::CRecordWriter;
 
 namespace
 {
-constexpr double kKnot = 0.5144444444444445;
-constexpr double kHour = 1.0 / 24;
+using tide::testunits::kHour;
+using tide::testunits::kKnot;
 // Times near day 739000 carry about 1e-10 day: rows and weights come out to about 1e-8.
 
-pvc::CDateTime Utc(int y, int mo, int d, int h = 0, int mi = 0)
+pvc::CDateTime DiamondUtc(int y, int mo, int d, int h = 0, int mi = 0)
 {
     return pvc::CDateTime::FromLocalDateTime(y, mo, d, h, mi, 0, 0, pvc::CTimeZone::GetDefault(),
                                              pvc::CDateTime::AutomaticDst);
 }
 
-double Mps(const pvc::CSpeed& s)
+double DiamondMps(const pvc::CSpeed& s)
 {
     return s.GetValue(pvc::CSpeed::MetresPerSecond);
 }
 
-double Degrees(const pvc::CAngle& a)
+double DiamondDegrees(const pvc::CAngle& a)
 {
     return a.GetValue(pvc::CAngle::Degrees);
 }
@@ -89,21 +90,21 @@ public:
     pvc::CTimeZone GetTimeZone() const override { return zone; }
 };
 
-const pvc::CDateTime kBase = Utc(2025, 6, 1);
+const pvc::CDateTime kBase = DiamondUtc(2025, 6, 1);
 
-pvc::CDateTime At(double hours)
+pvc::CDateTime DiamondAt(double hours)
 {
     return pvc::CDateTime(kBase.GetValue() + hours * kHour);
 }
 
 // High waters every 12.4 hours from kBase and low waters half-way between, fifteen of each either side.
-std::vector<SEvent> Tides(double interval = 12.4)
+std::vector<SEvent> DiamondTides(double interval = 12.4)
 {
     std::vector<SEvent> out;
     for (int k = -15; k <= 15; ++k)
     {
-        out.push_back({At(k * interval), pvc::CDistance(4, pvc::CDistance::Metres), 1, 0});
-        out.push_back({At((k + 0.5) * interval), pvc::CDistance(1, pvc::CDistance::Metres), 0, 0});
+        out.push_back({DiamondAt(k * interval), pvc::CDistance(4, pvc::CDistance::Metres), 1, 0});
+        out.push_back({DiamondAt((k + 0.5) * interval), pvc::CDistance(1, pvc::CDistance::Metres), 0, 0});
     }
     return out;
 }
@@ -144,15 +145,15 @@ struct SDiamond
     CFakeReference* reference = nullptr;
 };
 
-SDiamond Make(const CRecordWriter& writer)
+SDiamond MakeDiamond(const CRecordWriter& writer)
 {
     auto reference = std::make_unique<CFakeReference>();
-    reference->events = Tides();
+    reference->events = DiamondTides();
     CFakeReference* raw = reference.get();
     return {std::make_unique<CTidalDiamondPredictor>(writer.PlainText().c_str(), std::move(reference)), raw};
 }
 
-RecordFault LoadFault(const std::string& record)
+RecordFault DiamondLoadFault(const std::string& record)
 {
     try
     {
@@ -168,8 +169,8 @@ RecordFault LoadFault(const std::string& record)
 
 TEST(TidalDiamondPredictor, RecordFaults)
 {
-    ASSERT_NO_THROW(Make(Hourly()));
-    ASSERT_NO_THROW(Make(HalfHourly()));
+    ASSERT_NO_THROW(MakeDiamond(Hourly()));
+    ASSERT_NO_THROW(MakeDiamond(HalfHourly()));
     const std::vector<double> thirteen(13, 1.0);
     const std::vector<std::string> twelve(12, "10");
     struct SCase
@@ -204,12 +205,12 @@ TEST(TidalDiamondPredictor, RecordFaults)
          RecordFault::MissingData},
     };
     for (const SCase& c : cases)
-        EXPECT_EQ(LoadFault(c.record), c.fault) << c.what;
+        EXPECT_EQ(DiamondLoadFault(c.record), c.fault) << c.what;
 }
 
 TEST(TidalDiamondPredictor, ReadsTheTable)
 {
-    const SDiamond hourly = Make(Hourly().Marker().DaysToSprings(3));
+    const SDiamond hourly = MakeDiamond(Hourly().Marker().DaysToSprings(3));
     std::vector<SDiamondRow> rows;
     bool aroundLowWater = true;
     hourly.predictor->GetTable(rows, aroundLowWater);
@@ -218,21 +219,21 @@ TEST(TidalDiamondPredictor, ReadsTheTable)
     for (std::size_t i = 0; i < rows.size(); ++i)
     {
         EXPECT_NEAR(rows[i].offset.GetValue(), (static_cast<double>(i) - 6) / 24, 1e-12) << i;
-        EXPECT_EQ(Degrees(rows[i].bearing), 10.0 * static_cast<double>(i));
-        EXPECT_NEAR(Mps(rows[i].springRate), (1.0 + 0.1 * static_cast<double>(i)) * kKnot, 1e-12);
-        EXPECT_NEAR(Mps(rows[i].neapRate), (0.5 + 0.1 * static_cast<double>(i)) * kKnot, 1e-12);
+        EXPECT_EQ(DiamondDegrees(rows[i].bearing), 10.0 * static_cast<double>(i));
+        EXPECT_NEAR(DiamondMps(rows[i].springRate), (1.0 + 0.1 * static_cast<double>(i)) * kKnot, 1e-12);
+        EXPECT_NEAR(DiamondMps(rows[i].neapRate), (0.5 + 0.1 * static_cast<double>(i)) * kKnot, 1e-12);
     }
     EXPECT_EQ(rows[0].offset.GetValue(), -0.25);
     EXPECT_EQ(hourly.predictor->GetDaysToSprings(), 3);
     EXPECT_TRUE(pvc::CTimeZone::FromBias(pvc::CDateTimeSpan(-60.0 / 1440)) == hourly.predictor->GetZone());
 
-    const SDiamond halfHourly = Make(HalfHourly(true).Raw(23, {"258"}).Raw(22, {"5"}));
+    const SDiamond halfHourly = MakeDiamond(HalfHourly(true).Raw(23, {"258"}).Raw(22, {"5"}));
     halfHourly.predictor->GetTable(rows, aroundLowWater);
     ASSERT_EQ(rows.size(), 25u);
     EXPECT_TRUE(aroundLowWater);
     EXPECT_NEAR(rows[1].offset.GetValue(), -5.5 / 24, 1e-12);
     EXPECT_EQ(rows[12].offset.GetValue(), 0.0);
-    EXPECT_EQ(Degrees(rows[24].bearing), 120.0);
+    EXPECT_EQ(DiamondDegrees(rows[24].bearing), 120.0);
     EXPECT_EQ(halfHourly.predictor->GetDaysToSprings(), 2);
 }
 
@@ -241,10 +242,10 @@ TEST(TidalDiamondPredictor, ReadsTheTable)
 // there of 2.4 m and 5 m against mean ranges of 3 m and 4 m: neap rates x 0.8, spring rates x 1.25.
 TEST(TidalDiamondPredictor, VelocityWorkedByHand)
 {
-    const SDiamond d = Make(Hourly());
+    const SDiamond d = MakeDiamond(Hourly());
     CFakeReference& ref = *d.reference;
-    ref.neap = At(-48);
-    ref.spring = At(120);
+    ref.neap = DiamondAt(-48);
+    ref.spring = DiamondAt(120);
     ref.neapRange = 2.4;
     ref.springRange = 5.0;
     ref.meanNeapRange = 3.0;
@@ -258,7 +259,7 @@ TEST(TidalDiamondPredictor, VelocityWorkedByHand)
     auto expect = [&](double hours, const pvc::CVelocity& expected, const char* what)
     {
         pvc::CVelocity v;
-        ASSERT_EQ(d.predictor->GetVelocityAt(At(hours), v), Result_Success) << what;
+        ASSERT_EQ(d.predictor->GetVelocityAt(DiamondAt(hours), v), Result_Success) << what;
         EXPECT_NEAR(v.GetEast(), expected.GetEast(), 1e-7) << what;
         EXPECT_NEAR(v.GetNorth(), expected.GetNorth(), 1e-7) << what;
     };
@@ -270,21 +271,21 @@ TEST(TidalDiamondPredictor, VelocityWorkedByHand)
     expect(12.4 + 2.5, vector(80, rate(8, f)) * 0.5 + vector(90, rate(9, f)) * 0.5, "between rows");
     // At the neap and at the spring time: neap rates alone, spring rates alone (both times lie on high
     // waters of a reference with a 12 h interval).
-    ref.events = Tides(12.0);
+    ref.events = DiamondTides(12.0);
     expect(-48, vector(60, rate(6, 0)), "at neaps");
     expect(120, vector(60, rate(6, 1)), "at springs");
     // 6.1 hours after a high water whose successor comes 12.4 hours later: x = 12.1, gap 0.4, w = 0.25,
     // a quarter of the way from the last row to the first.
-    ref.events = Tides();
+    ref.events = DiamondTides();
     const double g = (6.1 + 48) / 168;
     expect(6.1, vector(120, rate(12, g)) * 0.75 + vector(0, rate(0, g)) * 0.25, "beyond the table");
     // With the successor 30 hours later the gap is 12 hours: 9 hours after, x = 15 and w = (15 - 12) / 12.
-    ref.events = Tides(30);
+    ref.events = DiamondTides(30);
     const double h = (9 + 48) / 168.0;
     expect(9, vector(120, rate(12, h)) * 0.75 + vector(0, rate(0, h)) * 0.25, "gap limited to 12 hours");
     // A high water missing (the next 40 hours on): past the gap the first row holds rather than the rows
     // being carried on beyond themselves.
-    ref.events = {{At(-10), {}, 1, 0}, {At(0), {}, 1, 0}, {At(40), {}, 1, 0}};
+    ref.events = {{DiamondAt(-10), {}, 1, 0}, {DiamondAt(0), {}, 1, 0}, {DiamondAt(40), {}, 1, 0}};
     const double k = (19 + 48) / 168.0;
     expect(19, vector(0, rate(0, k)), "weight held at the first row");
     EXPECT_FALSE(ref.asked.empty());
@@ -294,10 +295,10 @@ TEST(TidalDiamondPredictor, VelocityWorkedByHand)
 // What the spring and neap query gives, or fails to give.
 TEST(TidalDiamondPredictor, SpringsAndNeaps)
 {
-    const SDiamond d = Make(Hourly());
+    const SDiamond d = MakeDiamond(Hourly());
     CFakeReference& ref = *d.reference;
-    ref.neap = At(-48);
-    ref.spring = At(120);
+    ref.neap = DiamondAt(-48);
+    ref.spring = DiamondAt(120);
     ref.neapRange = 2.4;
     ref.springRange = 5.0;
     const double f = 48.0 / 168;
@@ -305,23 +306,23 @@ TEST(TidalDiamondPredictor, SpringsAndNeaps)
     {
         pvc::CVelocity v;
         EXPECT_EQ(d.predictor->GetVelocityAt(t, v), Result_Success);
-        return Mps(v.GetSpeed());
+        return DiamondMps(v.GetSpeed());
     };
 
     // A reference without levels: no scaling.
-    EXPECT_NEAR(speed(At(0)), (1.6 * f + 1.1 * (1 - f)) * kKnot, 1e-7);
+    EXPECT_NEAR(speed(DiamondAt(0)), (1.6 * f + 1.1 * (1 - f)) * kKnot, 1e-7);
     // Mean ranges of 1 mm or less scale nothing; each scale applies on its own.
     ref.meanNeapRange = 0.001;
     ref.meanSpringRange = 4.0;
-    EXPECT_NEAR(speed(At(0)), (1.6 * 1.25 * f + 1.1 * (1 - f)) * kKnot, 1e-7);
+    EXPECT_NEAR(speed(DiamondAt(0)), (1.6 * 1.25 * f + 1.1 * (1 - f)) * kKnot, 1e-7);
 
     // A reference that cannot answer puts the time half-way between neaps and springs, unscaled.
     ref.springAnswered = false;
-    EXPECT_NEAR(speed(At(0)), (1.6 * 0.5 + 1.1 * 0.5) * kKnot, 1e-7);
+    EXPECT_NEAR(speed(DiamondAt(0)), (1.6 * 0.5 + 1.1 * 0.5) * kKnot, 1e-7);
     // Nor does an answer with the spring and the neap at one time divide by zero: the same as no answer.
     ref.springAnswered = true;
     ref.spring = ref.neap = pvc::CDateTime(693960.0);
-    const double s = speed(At(0));
+    const double s = speed(DiamondAt(0));
     EXPECT_TRUE(std::isfinite(s));
     EXPECT_NEAR(s, (1.6 * 0.5 + 1.1 * 0.5) * kKnot, 1e-7);
 }
@@ -329,14 +330,14 @@ TEST(TidalDiamondPredictor, SpringsAndNeaps)
 TEST(TidalDiamondPredictor, HalfHourlyAndAroundLowWater)
 {
     // Three hours after low water on a 25-row table centred on low water: x = 3 x 2 + 12 = 18, row 18.
-    const SDiamond d = Make(HalfHourly(true));
+    const SDiamond d = MakeDiamond(HalfHourly(true));
     CFakeReference& ref = *d.reference;
     ref.springAnswered = false;
     pvc::CVelocity v;
-    ASSERT_EQ(d.predictor->GetVelocityAt(At(6.2 + 3), v), Result_Success);
+    ASSERT_EQ(d.predictor->GetVelocityAt(DiamondAt(6.2 + 3), v), Result_Success);
     EXPECT_TRUE(ref.asked.back()) << "low waters";
-    EXPECT_NEAR(Degrees(v.GetDirection()), 90.0, 1e-7);
-    EXPECT_NEAR(Mps(v.GetSpeed()), (3.8 * 0.5 + 2.8 * 0.5) * kKnot, 1e-7);
+    EXPECT_NEAR(DiamondDegrees(v.GetDirection()), 90.0, 1e-7);
+    EXPECT_NEAR(DiamondMps(v.GetSpeed()), (3.8 * 0.5 + 2.8 * 0.5) * kKnot, 1e-7);
 }
 
 // Between rows of opposite bearings the vectors cancel: the rate passes through a minimum at slack.
@@ -346,24 +347,24 @@ TEST(TidalDiamondPredictor, OppositeBearingsPassThroughSlack)
     for (int i = 7; i < 13; ++i)
         bearings[static_cast<std::size_t>(i)] = 180.0;
     const SDiamond d =
-        Make(CRecordWriter(7).Bearings(15, bearings).Rates(16, rates).Rates(17, rates).Flag(false));
+        MakeDiamond(CRecordWriter(7).Bearings(15, bearings).Rates(16, rates).Rates(17, rates).Flag(false));
     d.reference->springAnswered = false;
     pvc::CVelocity v;
-    ASSERT_EQ(d.predictor->GetVelocityAt(At(0.5), v), Result_Success);
-    EXPECT_NEAR(Mps(v.GetSpeed()), 0.0, 1e-7);
-    ASSERT_EQ(d.predictor->GetVelocityAt(At(0.75), v), Result_Success);
-    EXPECT_NEAR(Mps(v.GetSpeed()), 1.0 * kKnot, 1e-7);
-    EXPECT_NEAR(Degrees(v.GetDirection()), 180.0, 1e-7);
+    ASSERT_EQ(d.predictor->GetVelocityAt(DiamondAt(0.5), v), Result_Success);
+    EXPECT_NEAR(DiamondMps(v.GetSpeed()), 0.0, 1e-7);
+    ASSERT_EQ(d.predictor->GetVelocityAt(DiamondAt(0.75), v), Result_Success);
+    EXPECT_NEAR(DiamondMps(v.GetSpeed()), 1.0 * kKnot, 1e-7);
+    EXPECT_NEAR(DiamondDegrees(v.GetDirection()), 180.0, 1e-7);
 }
 
 TEST(TidalDiamondPredictor, FailedReference)
 {
-    const SDiamond d = Make(Hourly());
+    const SDiamond d = MakeDiamond(Hourly());
     CFakeReference& ref = *d.reference;
     auto result = [&](double hours)
     {
         pvc::CVelocity v(1, 1);
-        const tagResultCode code = d.predictor->GetVelocityAt(At(hours), v);
+        const tagResultCode code = d.predictor->GetVelocityAt(DiamondAt(hours), v);
         if (code != Result_Success)
         {
             EXPECT_EQ(v, pvc::CVelocity()) << "a zero velocity with a failure";
@@ -373,12 +374,12 @@ TEST(TidalDiamondPredictor, FailedReference)
     EXPECT_EQ(result(0), Result_Success);
 
     // Two high waters are too few, in both ranges asked for.
-    ref.events = {{At(0), {}, 1, 0}, {At(12.4), {}, 1, 0}};
+    ref.events = {{DiamondAt(0), {}, 1, 0}, {DiamondAt(12.4), {}, 1, 0}};
     ref.asked.clear();
     EXPECT_EQ(result(3), Result_FailedReferencePort);
     EXPECT_EQ(ref.asked.size(), 2u);
     // Beyond the table with no neighbour event on that side: 7 hours before the first or after the last.
-    ref.events = {{At(-30), {}, 1, 0}, {At(-20), {}, 1, 0}, {At(-10), {}, 1, 0}};
+    ref.events = {{DiamondAt(-30), {}, 1, 0}, {DiamondAt(-20), {}, 1, 0}, {DiamondAt(-10), {}, 1, 0}};
     EXPECT_EQ(result(-15), Result_Success);
     EXPECT_EQ(result(-7), Result_Success);
     EXPECT_EQ(result(-3), Result_FailedReferencePort);
@@ -386,7 +387,7 @@ TEST(TidalDiamondPredictor, FailedReference)
     // No reference at all.
     CTidalDiamondPredictor alone(Hourly().PlainText().c_str(), nullptr);
     pvc::CVelocity v;
-    EXPECT_EQ(alone.GetVelocityAt(At(0), v), Result_FailedReferencePort);
+    EXPECT_EQ(alone.GetVelocityAt(DiamondAt(0), v), Result_FailedReferencePort);
 }
 
 // A harmonic port as the reference: the diamond follows its high waters, springs and neaps.
@@ -435,7 +436,7 @@ TEST(TidalDiamondPredictor, WithAHarmonicReference)
     EXPECT_TRUE(diamond.GetZone() == port.GetTimeZone());
 
     std::vector<SEvent> events;
-    port.GetEvents(events, Utc(2025, 9, 1), pvc::CDateTimeSpan(10.0));
+    port.GetEvents(events, DiamondUtc(2025, 9, 1), pvc::CDateTimeSpan(10.0));
     int highWaters = 0;
     for (const SEvent& e : events)
     {
@@ -448,11 +449,11 @@ TEST(TidalDiamondPredictor, WithAHarmonicReference)
         const double f = (e.time.GetValue() - neap.GetValue()) / (spring.GetValue() - neap.GetValue());
         pvc::CVelocity v;
         ASSERT_EQ(diamond.GetVelocityAt(e.time, v), Result_Success);
-        EXPECT_NEAR(Degrees(v.GetDirection()), 60.0, 1e-7) << "row 6 at high water";
-        EXPECT_NEAR(Mps(v.GetSpeed()), (1.6 * f + 1.1 * (1 - f)) * kKnot, 1e-7);
+        EXPECT_NEAR(DiamondDegrees(v.GetDirection()), 60.0, 1e-7) << "row 6 at high water";
+        EXPECT_NEAR(DiamondMps(v.GetSpeed()), (1.6 * f + 1.1 * (1 - f)) * kKnot, 1e-7);
         // An hour later: row 7.
         ASSERT_EQ(diamond.GetVelocityAt(pvc::CDateTime(e.time.GetValue() + kHour), v), Result_Success);
-        EXPECT_NEAR(Degrees(v.GetDirection()), 70.0, 1e-7);
+        EXPECT_NEAR(DiamondDegrees(v.GetDirection()), 70.0, 1e-7);
     }
     EXPECT_GE(highWaters, 18);
 }

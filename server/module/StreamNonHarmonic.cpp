@@ -14,7 +14,7 @@ namespace
 // The reference events a diamond keeps: a little more than the 4 days it may ask for, twice.
 const pvc::CDateTimeSpan kWindowSpan = pvc::CDateTimeSpan::FromDays(12.1);
 
-const char16_t kTimesMessage[] = u"Times parameter should be an array of DATE.";
+const char16_t kNonHarmonicTimesMessage[] = u"Times parameter should be an array of DATE.";
 const char16_t kBearingsMessage[] = u"Brgs parameter should be an array of REAL.";
 
 // The diamond's questions answered by the reference port's object through the adapter.
@@ -97,7 +97,7 @@ HRESULT CStreamNonHarmonic::PredictedMaxEbbFlood(DATE, double, VARIANT* times_da
                                                  VARIANT* bearings_degrees) noexcept
 {
     const HRESULT hr = CheckArrayArguments(
-        CLSID_StreamNonHarmonic, {{times_days, com::VT_DATE, kTimesMessage},
+        CLSID_StreamNonHarmonic, {{times_days, com::VT_DATE, kNonHarmonicTimesMessage},
                                   {rates_mps, com::VT_R8, u"Rates parameter should be an array of REAL."},
                                   {bearings_degrees, com::VT_R8, kBearingsMessage}});
     if (FAILED(hr))
@@ -115,7 +115,7 @@ HRESULT CStreamNonHarmonic::PredictedMaxEbbFlood(DATE, double, VARIANT* times_da
 HRESULT CStreamNonHarmonic::PredictedSlackWater(DATE, double, VARIANT* times_days) noexcept
 {
     const HRESULT hr =
-        CheckArrayArguments(CLSID_StreamNonHarmonic, {{times_days, com::VT_DATE, kTimesMessage}});
+        CheckArrayArguments(CLSID_StreamNonHarmonic, {{times_days, com::VT_DATE, kNonHarmonicTimesMessage}});
     if (FAILED(hr))
         return hr;
     return Guarded(
@@ -156,7 +156,7 @@ HRESULT CStreamNonHarmonic::TidalDiamondData(VARIANT* timesDifferences_days, VAR
     // The times are differences in days, carried as REAL; their message is the one of every times array.
     const HRESULT hr = CheckArrayArguments(
         CLSID_StreamNonHarmonic,
-        {{timesDifferences_days, com::VT_R8, kTimesMessage},
+        {{timesDifferences_days, com::VT_R8, kNonHarmonicTimesMessage},
          {bearings_degrees, com::VT_R8, kBearingsMessage},
          {springRates_mps, com::VT_R8, u"Spring Rates parameter should be an array of REAL."},
          {neapRates_mps, com::VT_R8, u"Neap Rates parameter should be an array of REAL."}});

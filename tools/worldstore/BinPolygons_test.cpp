@@ -43,7 +43,7 @@ std::array<SLevelSum, 5> Sum(const SBinResult& result)
     return sums;
 }
 
-SSegment Closed(int level, std::vector<SPoint> points)
+SSegment ClosedSegment(int level, std::vector<SPoint> points)
 {
     return {level, kNoSide, kNoSide, std::move(points)};
 }
@@ -78,12 +78,12 @@ TEST(BinPolygons, LevelsAreaAndHolesOfABin)
         // An island with a lake, and a lake in land reaching every side.
         {"island with a lake",
          {{0, 0, 0, 0},
-          {Closed(1, {{100, 100}, {100, 40000}, {40000, 40000}, {40000, 100}, {100, 100}}),
-           Closed(2, {{1000, 1000}, {2000, 1000}, {2000, 2000}, {1000, 2000}})}},
+          {ClosedSegment(1, {{100, 100}, {100, 40000}, {40000, 40000}, {40000, 100}, {100, 100}}),
+           ClosedSegment(2, {{1000, 1000}, {2000, 1000}, {2000, 2000}, {1000, 2000}})}},
          {39900.0 * 39900 - 1000.0 * 1000, 1000.0 * 1000},
          {1, 1, 1}},
         {"lake in land",
-         {{1, 1, 1, 1}, {Closed(2, {{10, 10}, {20, 10}, {20, 20}, {10, 20}})}},
+         {{1, 1, 1, 1}, {ClosedSegment(2, {{10, 10}, {20, 10}, {20, 20}, {10, 20}})}},
          {whole - 100, 100},
          {1, 1, 1}},
     };
@@ -136,7 +136,7 @@ TEST(BinPolygons, SourceFaultsAreReportedOrMended)
 
     const SBin sliver{
         {0, 0, 0, 0},
-        {Closed(1, {{10, 10}, {5000, 10}, {5000, 5000}, {5002, 5000}, {5001, 5000}, {10, 5000}})}};
+        {ClosedSegment(1, {{10, 10}, {5000, 10}, {5000, 5000}, {5002, 5000}, {5001, 5000}, {10, 5000}})}};
     const SBinResult mended = BuildBinPolygons(sliver);
     ASSERT_EQ(mended.polygons.size(), 1u);
     EXPECT_EQ(mended.polygons[0].outer.points.size(), 4u);

@@ -8,6 +8,7 @@
 #include "core/FormatterDBs.h"
 #include "doc/widgets/PortPageTesting.h"
 #include "doc/widgets/TideHeightWnd.h"
+#include "doc/widgets/PageTestHelpers.h"
 #include "pmx/DisplayPalette.h"
 #include "testing/TemporaryRegistry.h"
 #include "testing/widgets/GoldenImage.h"
@@ -244,10 +245,7 @@ int CountColours(const QImage& image)
     return int(colours.size());
 }
 
-pvc::CDistance M(double metres)
-{
-    return pvc::CDistance(metres, pvc::CDistance::Metres);
-}
+using zvtest::pages::M;
 
 TEST_F(ClearanceWnd, LabelsFollowTheReferenceLevelTideTypeAndDatumOffset)
 {

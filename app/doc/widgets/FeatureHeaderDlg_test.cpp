@@ -16,6 +16,7 @@
 #include "doc/StationCellTesting.h"
 #include "doc/widgets/PredictorPages.h"
 #include "doc/widgets/TideHeightWnd.h"
+#include "doc/widgets/PageTestHelpers.h"
 #include "mfcx/widgets/WindowFacts.h"
 #include "mfcx/widgets/XPropPage.h"
 #include "pvcui/DateTimeFormatterDB.h"
@@ -38,10 +39,7 @@ namespace st = zvtest::stations;
 
 namespace
 {
-const pvc::CTimeZone& Utc()
-{
-    return pvc::CTimeZone::GetDefault();
-}
+using zvtest::pages::Utc;
 
 const pvc::CDateTime kNoon =
     pvc::CDateTime::FromLocalDateTime(2025, 9, 14, 12, 0, 0, 0, Utc(), pvc::CDateTime::AutomaticDst);

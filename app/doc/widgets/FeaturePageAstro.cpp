@@ -49,8 +49,8 @@ namespace hv
 {
 namespace
 {
-constexpr mfcx::SLayoutItem kLayout[] = {{1048, 1, 0}, {1038, 2, 0}, {1226, 2, 0}, {1057, 1, 1}};
-const QString kLineEnd = u"\r\n"_s;
+constexpr mfcx::SLayoutItem kAstroLayout[] = {{1048, 1, 0}, {1038, 2, 0}, {1226, 2, 0}, {1057, 1, 1}};
+const QString kAstroLineEnd = u"\r\n"_s;
 constexpr double kClockChangeDays = 7.0;
 // Times are kept to the millisecond, and one made from clock fields sits half a millisecond into it: a
 // change that far short of seven days is seven days ahead.
@@ -161,7 +161,7 @@ CFeaturePageAstro::~CFeaturePageAstro() = default;
 
 void CFeaturePageAstro::Build()
 {
-    for (const mfcx::SLayoutItem& item : kLayout)
+    for (const mfcx::SLayoutItem& item : kAstroLayout)
         GetLayout().AddItem(item);
     PlaceControl(this, m_moon, kMoonId, {7, 7, 131, 94});
     PlaceControl(this, m_phases, kPhaseId, {140, 7, 131, 70});
@@ -271,8 +271,8 @@ bool CFeaturePageAstro::FindClockChange(const pvc::CDateTime& t, const pvc::CTim
     const auto db = GetApplicationDateTimes();
     db->Get(1, 2, db->GetTimeZone(), db->GetLocale(), db->GetDstMode())->Format(at, when);
     change.time = when;
-    change.heading = kLineEnd + system.GetDisplayName(now) + kLineEnd +
-                     Tr(u"On %1 change to %2", __LINE__).arg(at, newName) + kLineEnd + kLineEnd;
+    change.heading = kAstroLineEnd + system.GetDisplayName(now) + kAstroLineEnd +
+                     Tr(u"On %1 change to %2", __LINE__).arg(at, newName) + kAstroLineEnd + kAstroLineEnd;
     pvc::CDateTimeSpan step =
         system.GetBias(pvc::CTimeZone::StandardPeriod) - system.GetBias(pvc::CTimeZone::DaylightPeriod);
     if (!ending)
@@ -289,12 +289,12 @@ QString CFeaturePageAstro::MakeText(const pvc::CDateTime& t, const pvc::CTimeZon
                                     pvc::CDateTime* lastEvent) const
 {
     const SFormatters f(zone);
-    QString text = u"At "_s + SFormatters::Text(*f.dateTime, t) + u"..."_s + kLineEnd;
+    QString text = u"At "_s + SFormatters::Text(*f.dateTime, t) + u"..."_s + kAstroLineEnd;
 
     astro::SHorizontal sun;
     astro::CSunPosition(t).Compute(sun, m_position);
     text += u"The sun is at azimuth "_s + f.Azimuth(sun.azimuth) + u", altitude "_s +
-            f.Altitude(sun.altitude) + u"."_s + kLineEnd;
+            f.Altitude(sun.altitude) + u"."_s + kAstroLineEnd;
 
     const astro::CMoonPosition moon(t);
     astro::SHorizontal moonPlace;
@@ -307,14 +307,14 @@ QString CFeaturePageAstro::MakeText(const pvc::CDateTime& t, const pvc::CTimeZon
     astro::SIllumination illumination;
     moon.Compute(illumination);
     text += u" and "_s + QString::asprintf("%li", static_cast<long>(illumination.fraction * 100)) +
-            u"% of the face is illuminated"_s + kLineEnd + kLineEnd;
+            u"% of the face is illuminated"_s + kAstroLineEnd + kAstroLineEnd;
 
     SClockChange change;
     const bool changing = FindClockChange(t, pvc::CTimeZone(), change);
     if (changing)
         text += change.heading;
 
-    text += QString::asprintf("Astronomical events in the next %i days...", kEventDays) + kLineEnd;
+    text += QString::asprintf("Astronomical events in the next %i days...", kEventDays) + kAstroLineEnd;
     astro::CEventCalculator events(t, m_position, pvc::CDateTimeSpan::FromDays(kEventDays));
     for (int kind : {astro::CEventCalculator::Sun, astro::CEventCalculator::CivilTwilight,
                      astro::CEventCalculator::NauticalTwilight, astro::CEventCalculator::Moon})
@@ -331,7 +331,7 @@ QString CFeaturePageAstro::MakeText(const pvc::CDateTime& t, const pvc::CTimeZon
     {
         if (const int day = event.time.GetDay(zone, mode); day != lastDay)
         {
-            text += kLineEnd + SFormatters::Text(*f.date, event.time) + kLineEnd;
+            text += kAstroLineEnd + SFormatters::Text(*f.date, event.time) + kAstroLineEnd;
             lastDay = day;
         }
         text += SFormatters::Text(*f.time, event.time) + u"  "_s;
@@ -350,7 +350,7 @@ QString CFeaturePageAstro::MakeText(const pvc::CDateTime& t, const pvc::CTimeZon
             text += u" azimuth "_s + f.Azimuth(event.azimuth);
             break;
         }
-        text += kLineEnd;
+        text += kAstroLineEnd;
     }
     return text;
 }

@@ -11,6 +11,7 @@
 #include "core/FormatterDBs.h"
 #include "doc/Interests.h"
 #include "doc/widgets/PointPropertiesSheet.h"
+#include "doc/widgets/PageTestHelpers.h"
 #include "mfcx/widgets/LogFont.h"
 #include "mfcx/widgets/SimplePrint.h"
 #include "testing/ScopedEnv.h"
@@ -35,12 +36,7 @@ using namespace Qt::StringLiterals;
 
 namespace
 {
-pvc::CDateTime At(int y, int mo, int d, int h, int mi = 0)
-{
-    return pvc::CDateTime::FromLocalDateTime(y, mo, d, h, mi, 0, 0, pvc::CTimeZone::GetDefault(),
-                                             pvc::CDateTime::AutomaticDst)
-        .Truncate(pvc::CDateTime::Minute, pvc::CTimeZone::GetDefault(), pvc::CDateTime::AutomaticDst);
-}
+using zvtest::pages::At;
 
 pvc::CGeoPoint Place(double lat, double lon)
 {

@@ -12,8 +12,8 @@ namespace hv
 {
 namespace
 {
-constexpr QSize kTemplateSize(278, 194);
-constexpr mfcx::SLayoutItem kLayout[] = {{CFeaturePageNote::kTextId, 1, 1}};
+constexpr QSize kNoteTemplateSize(278, 194);
+constexpr mfcx::SLayoutItem kNoteLayout[] = {{CFeaturePageNote::kTextId, 1, 1}};
 
 // The system's fixed-pitch face at the size of the page's font, so the note keeps its columns and
 // still matches the rest of the sheet.
@@ -33,11 +33,11 @@ QFont FixedFontLike(const QFont& pageFont)
 CFeaturePageNote::CFeaturePageNote(CPredictor* predictor)
     : CPredictorPage(predictor, QStringLiteral("Notes")), m_text(new QPlainTextEdit(this))
 {
-    for (const mfcx::SLayoutItem& item : kLayout)
+    for (const mfcx::SLayoutItem& item : kNoteLayout)
         GetLayout().AddItem(item);
     PlaceControl(this, m_text, kTextId, {7, 7, 264, 180});
     m_text->setReadOnly(true);
-    resize(mfcx::DialogUnitsToPixels(font(), kTemplateSize));
+    resize(mfcx::DialogUnitsToPixels(font(), kNoteTemplateSize));
 }
 
 CFeaturePageNote::~CFeaturePageNote() = default;
@@ -45,7 +45,7 @@ CFeaturePageNote::~CFeaturePageNote() = default;
 void CFeaturePageNote::OnInitPage()
 {
     CPredictorPage::OnInitPage();
-    ArrangeForTemplate(*this, kTemplateSize);
+    ArrangeForTemplate(*this, kNoteTemplateSize);
     m_text->setFont(FixedFontLike(font()));
     const CFeature_Point* station = GetPredictor() ? GetPredictor()->GetFeature() : nullptr;
     m_noteText = station ? station->GetNotePageText(QStringLiteral("\r\n")) : QString();

@@ -20,7 +20,7 @@ namespace hv
 {
 namespace
 {
-constexpr mfcx::SLayoutItem kLayout[] = {{1000, 1, 1}};
+constexpr mfcx::SLayoutItem kAbsolutesLayout[] = {{1000, 1, 1}};
 
 using LevelMethod = bool (CPredictorPort::*)(pvc::CDistance&) const;
 struct SLevel
@@ -44,7 +44,7 @@ constexpr int kMeanSeaLevel = 3;
 CPortPageAbsolutes::CPortPageAbsolutes(CPredictor* predictor)
     : CPredictorPage(predictor, u"Levels"_s, listenValueFormats), m_text(new QPlainTextEdit(this))
 {
-    for (const mfcx::SLayoutItem& item : kLayout)
+    for (const mfcx::SLayoutItem& item : kAbsolutesLayout)
         GetLayout().AddItem(item);
     MakeStatic(this, 0,
                u"Tide Levels are calculated by measuring high and low water levels over a long time.  They "

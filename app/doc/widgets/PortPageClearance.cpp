@@ -33,8 +33,8 @@ namespace hv
 {
 namespace
 {
-constexpr mfcx::SLayoutItem kLayout[] = {{1100, 1, 0}, {1141, 1, 0}, {1142, 1, 1}, {1214, 1, 2}};
-const QSize kTemplateSize(279, 199);
+constexpr mfcx::SLayoutItem kClearanceLayout[] = {{1100, 1, 0}, {1141, 1, 0}, {1142, 1, 1}, {1214, 1, 2}};
+const QSize kClearanceTemplateSize(279, 199);
 constexpr double kDefaultObstruction = 50;
 
 double InMetres(const pvc::CDistance& d)
@@ -107,7 +107,7 @@ CPortPageClearance::CPortPageClearance(CPredictor* predictor, mfcx::CXPropSheet*
       m_picture(new mfcx::CBitmapWnd(this)),
       m_footer(MakeStatic(this, kFooterId, u"Height units"_s, {7, 184, 265, 8}))
 {
-    for (const mfcx::SLayoutItem& item : kLayout)
+    for (const mfcx::SLayoutItem& item : kClearanceLayout)
         GetLayout().AddItem(item);
     auto* obstructionGroup = new QGroupBox(u"Height of lowest obstruction"_s, this);
     PlaceControl(this, obstructionGroup, -1, {7, 14, 265, 60});
@@ -123,7 +123,7 @@ CPortPageClearance::CPortPageClearance(CPredictor* predictor, mfcx::CXPropSheet*
     m_hint->hide();
     connect(m_aboveHat, &QRadioButton::clicked, this, [this] { OnHeightsChanged(); });
     connect(m_aboveHighWater, &QRadioButton::clicked, this, [this] { OnHeightsChanged(); });
-    resize(mfcx::DialogUnitsToPixels(font(), kTemplateSize));
+    resize(mfcx::DialogUnitsToPixels(font(), kClearanceTemplateSize));
 
     // Registering loads the vessel's data, which the range below needs.
     m_vesselListener = std::make_unique<CVesselListener>(this);
@@ -262,7 +262,7 @@ void CPortPageClearance::RefreshBridge()
 void CPortPageClearance::OnInitPage()
 {
     CPredictorPage::OnInitPage();
-    ArrangeForTemplate(*this, kTemplateSize);
+    ArrangeForTemplate(*this, kClearanceTemplateSize);
     // White is transparent.
     m_picture->SetBitmap(GetPictureResource(), 1, 0xFFFFFF);
     RefreshBridge();

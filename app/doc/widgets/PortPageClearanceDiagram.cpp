@@ -17,10 +17,10 @@ namespace hv
 {
 namespace
 {
-constexpr mfcx::SLayoutItem kLayout[] = {{1114, 1, 1}, {1141, 1, 0}, {1214, 1, 2}};
-constexpr QSize kTemplateSize(279, 199);
+constexpr mfcx::SLayoutItem kDiagramLayout[] = {{1114, 1, 1}, {1141, 1, 0}, {1214, 1, 2}};
+constexpr QSize kDiagramTemplateSize(279, 199);
 
-double InMetres(const pvc::CDistance& d)
+double DiagramInMetres(const pvc::CDistance& d)
 {
     return d.GetValue(pvc::CDistance::Metres);
 }
@@ -32,13 +32,13 @@ CPortPageClearanceDiagram::CPortPageClearanceDiagram(CPredictor* predictor)
       m_hint(MakeStatic(this, kHintId, u"Expand this dialog to display a diagram"_s, {7, 7, 264, 16})),
       m_footer(MakeStatic(this, kFooterId, u"Height units"_s, {7, 188, 264, 8}))
 {
-    for (const mfcx::SLayoutItem& item : kLayout)
+    for (const mfcx::SLayoutItem& item : kDiagramLayout)
         GetLayout().AddItem(item);
     PlaceControl(this, m_diagram, kDiagramId, {7, 7, 264, 178});
     m_hint->hide();
     // The vessel's draught, allowance and mast height are entered on the options' vessel page.
     m_diagram->SetVesselLinkHandler([] { ShowOptionsPage(0); });
-    resize(mfcx::DialogUnitsToPixels(font(), kTemplateSize));
+    resize(mfcx::DialogUnitsToPixels(font(), kDiagramTemplateSize));
 }
 
 CPortPageClearanceDiagram::~CPortPageClearanceDiagram() = default;
@@ -46,7 +46,7 @@ CPortPageClearanceDiagram::~CPortPageClearanceDiagram() = default;
 void CPortPageClearanceDiagram::OnInitPage()
 {
     CPredictorPage::OnInitPage();
-    ArrangeForTemplate(*this, kTemplateSize);
+    ArrangeForTemplate(*this, kDiagramTemplateSize);
     ShowDiagramOrHint();
 }
 
@@ -59,11 +59,11 @@ void CPortPageClearanceDiagram::RefreshFromModel()
     ClearanceLevels levels{};
     pvc::CDistance tide;
     const bool predicted = port && port->GetHeightAt(tide, GetPredictionTime());
-    levels[ClearanceTide] = InMetres(tide);
+    levels[ClearanceTide] = DiagramInMetres(tide);
     const SVesselData vessel = GetVesselData();
-    levels[ClearanceMast] = InMetres(vessel.mastHeight);
-    levels[ClearanceDraught] = InMetres(vessel.draught);
-    levels[ClearanceAllowance] = InMetres(vessel.underKeelAllowance);
+    levels[ClearanceMast] = DiagramInMetres(vessel.mastHeight);
+    levels[ClearanceDraught] = DiagramInMetres(vessel.draught);
+    levels[ClearanceAllowance] = DiagramInMetres(vessel.underKeelAllowance);
 
     bool aboveHat = true;
     bool found = false;
@@ -72,15 +72,15 @@ void CPortPageClearanceDiagram::RefreshFromModel()
     if (station)
         found = CStore::GetPortData(CPortStorage{&station->GetLongName()}, aboveHat, obstruction, depth,
                                     storedHat, storedHighWater);
-    levels[ClearanceObstruction] = InMetres(obstruction);
-    levels[ClearanceDepth] = InMetres(depth);
+    levels[ClearanceObstruction] = DiagramInMetres(obstruction);
+    levels[ClearanceDepth] = DiagramInMetres(depth);
     pvc::CDistance reference;
     if (aboveHat)
         levels[ClearanceHighWater] =
-            InMetres(port && port->GetHighestAstronomicalTide(reference) ? reference : storedHat);
+            DiagramInMetres(port && port->GetHighestAstronomicalTide(reference) ? reference : storedHat);
     else
         levels[ClearanceHighWater] =
-            InMetres(port && port->GetHighestHighWater(reference) ? reference : storedHighWater);
+            DiagramInMetres(port && port->GetHighestHighWater(reference) ? reference : storedHighWater);
 
     if (predicted && found)
         m_diagram->SetData(levels, aboveHat, port->GetDatumOffset());

@@ -15,6 +15,7 @@
 #include "doc/Interests.h"
 #include "doc/PredictorPort.h"
 #include "doc/Store.h"
+#include "doc/widgets/PageTestHelpers.h"
 #include "file/DirectoryMap.h"
 #include "s57/LoadCell.h"
 #include "testing/TemporaryRegistry.h"
@@ -29,10 +30,7 @@ using namespace Qt::StringLiterals;
 
 namespace
 {
-pvc::CDistance M(double metres)
-{
-    return pvc::CDistance(metres, pvc::CDistance::Metres);
-}
+using zvtest::pages::M;
 
 class ClearanceDiagramServer : public zvtest::ClientFixture
 {

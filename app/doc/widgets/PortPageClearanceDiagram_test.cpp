@@ -15,6 +15,7 @@
 #include "doc/widgets/PortPageTesting.h"
 #include "doc/widgets/PredictorPages.h"
 #include "doc/PropSheet.h"
+#include "doc/widgets/PageTestHelpers.h"
 #include "file/DirectoryMap.h"
 #include "pmx/DisplayPalette.h"
 #include "testing/TemporaryRegistry.h"
@@ -34,17 +35,8 @@ using namespace Qt::StringLiterals;
 
 namespace
 {
-pvc::CDistance M(double metres)
-{
-    return pvc::CDistance(metres, pvc::CDistance::Metres);
-}
-
-pvc::CDateTime At(int y, int mo, int d, int h, int mi = 0)
-{
-    const pvc::CTimeZone& utc = pvc::CTimeZone::GetDefault();
-    return pvc::CDateTime::FromLocalDateTime(y, mo, d, h, mi, 0, 0, utc, pvc::CDateTime::AutomaticDst)
-        .Truncate(pvc::CDateTime::Minute, utc, pvc::CDateTime::AutomaticDst);
-}
+using zvtest::pages::At;
+using zvtest::pages::M;
 
 double Hours(const pvc::CDateTime& a, const pvc::CDateTime& b)
 {
@@ -52,7 +44,7 @@ double Hours(const pvc::CDateTime& a, const pvc::CDateTime& b)
 }
 
 // A port station under a long name of its own, so that its store record is the test's.
-std::unique_ptr<hv::CFeature_Point> MakeStation(std::uint32_t id)
+std::unique_ptr<hv::CFeature_Point> MakeDiagramStation(std::uint32_t id)
 {
     auto station = std::make_unique<hv::CFeature_Port_Harmonic>(s57::LongForeignPointer{550, id, 1}, nullptr);
     station->GetAttributes().Pack({{hv::AttributeObjectName, u"100,DOVER"_s},
@@ -61,13 +53,13 @@ std::unique_ptr<hv::CFeature_Point> MakeStation(std::uint32_t id)
     return station;
 }
 
-struct SRecord
+struct SDiagramRecord
 {
     bool aboveHat = true;
     double obstruction = 0, depth = 0, hat = 0, highWater = 0;
 };
 
-void Store(const hv::CFeature_Point& station, const SRecord& r)
+void Store(const hv::CFeature_Point& station, const SDiagramRecord& r)
 {
     hv::CStore& record = hv::GetPortDataMap().Get(station.GetLongName());
     record.m_aboveHat = r.aboveHat;
@@ -131,7 +123,7 @@ TEST_F(PortPageClearanceDiagram, GathersTheLevelsFromPredictorVesselAndStore)
     const struct
     {
         const char* name;
-        SRecord record;
+        SDiagramRecord record;
         bool hatAnswered, highWaterAnswered;
         double reference; // level 1 expected
     } cases[] = {
@@ -145,7 +137,7 @@ TEST_F(PortPageClearanceDiagram, GathersTheLevelsFromPredictorVesselAndStore)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
-        const auto station = MakeStation(++id);
+        const auto station = MakeDiagramStation(++id);
         Store(*station, c.record);
         zvtest::CScriptedPortPredictor port(station.get());
         Rising(port);
@@ -168,9 +160,9 @@ TEST_F(PortPageClearanceDiagram, GathersTheLevelsFromPredictorVesselAndStore)
 
 TEST_F(PortPageClearanceDiagram, WithoutARecordOrATideTheDiagramIsNotSetUp)
 {
-    const auto stored = MakeStation(9410);
+    const auto stored = MakeDiagramStation(9410);
     Store(*stored, {true, 20, 7, 0, 0});
-    const auto unknown = MakeStation(9411);
+    const auto unknown = MakeDiagramStation(9411);
     const struct
     {
         const char* name;
@@ -201,7 +193,7 @@ TEST_F(PortPageClearanceDiagram, WithoutARecordOrATideTheDiagramIsNotSetUp)
 
 TEST_F(PortPageClearanceDiagram, FollowsThePredictionTimeAndTheUnitsLazily)
 {
-    const auto station = MakeStation(9420);
+    const auto station = MakeDiagramStation(9420);
     Store(*station, {true, 20, 7, 0, 0});
     zvtest::CScriptedPortPredictor port(station.get());
     Rising(port);
@@ -243,7 +235,7 @@ int CountColour(const QImage& image, QRgb colour)
 
 TEST_F(PortPageClearanceDiagram, NightPaletteDimsTheDiagram)
 {
-    const auto station = MakeStation(9430);
+    const auto station = MakeDiagramStation(9430);
     Store(*station, {true, 20, 7, 0, 0});
     zvtest::CScriptedPortPredictor port(station.get());
     hv::CPortPageClearanceDiagram page(&port);
@@ -266,7 +258,7 @@ TEST_F(PortPageClearanceDiagram, NightPaletteDimsTheDiagram)
 
 TEST_F(PortPageClearanceDiagram, ATooLowPageAsksToBeExpanded)
 {
-    const auto station = MakeStation(9440);
+    const auto station = MakeDiagramStation(9440);
     zvtest::CScriptedPortPredictor port(station.get());
     hv::CPortPageClearanceDiagram page(&port);
     Open(page);
@@ -288,7 +280,7 @@ TEST_F(PortPageClearanceDiagram, ATooLowPageAsksToBeExpanded)
 
 TEST_F(PortPageClearanceDiagram, InItsSheetTheDepthAndObstructionLinksShowTheClearancePage)
 {
-    const auto station = MakeStation(9450);
+    const auto station = MakeDiagramStation(9450);
     Store(*station, {true, 20, 7, 0, 0});
     hv::InstallStationPages(nullptr);
     for (const int kind : {hv::LabelDepth, hv::LabelObstruction})

@@ -12,6 +12,7 @@
 #include "doc/PropSheet.h"
 #include "doc/ShellHooks.h"
 #include "doc/Store.h"
+#include "doc/widgets/PageTestHelpers.h"
 #include "file/DirectoryMap.h"
 #include "mfcx/widgets/HyperLinkCtrl.h"
 #include "mfcx/widgets/Message.h"
@@ -38,10 +39,7 @@ using namespace Qt::StringLiterals;
 
 namespace
 {
-pvc::CDistance M(double metres)
-{
-    return pvc::CDistance(metres, pvc::CDistance::Metres);
-}
+using zvtest::pages::M;
 
 struct SRecord
 {

@@ -17,7 +17,7 @@ namespace hv
 {
 namespace
 {
-constexpr mfcx::SLayoutItem kLayout[] = {{1000, 1, 1}, {1220, 2, 1}, {1214, 1, 2}};
+constexpr mfcx::SLayoutItem kExtremeLayout[] = {{1000, 1, 1}, {1220, 2, 1}, {1214, 1, 2}};
 } // namespace
 
 CPortPageExtreme::CPortPageExtreme(CPredictor* predictor, bool graphPage)
@@ -26,7 +26,7 @@ CPortPageExtreme::CPortPageExtreme(CPredictor* predictor, bool graphPage)
       m_scrollBar(new QScrollBar(Qt::Vertical, this)),
       m_footer(MakeStatic(this, kFooterId, u"Footer"_s, {7, 184, 264, 8}))
 {
-    for (const mfcx::SLayoutItem& item : kLayout)
+    for (const mfcx::SLayoutItem& item : kExtremeLayout)
         GetLayout().AddItem(item);
     // The item the table takes the place of.
     PlaceControl(this, new QPlainTextEdit(this), kTableId, {7, 7, 250, 171});

@@ -8,6 +8,7 @@
 #include "core/ApplicationValueFormats.h"
 #include "core/FormatterDBs.h"
 #include "doc/Interests.h"
+#include "doc/widgets/PageTestHelpers.h"
 #include "pvcui/DateTimeFormatter.h"
 #include "pvcui/DateTimeFormatterDB.h"
 #include "rtf/Document.h"
@@ -28,16 +29,8 @@ using namespace Qt::StringLiterals;
 
 namespace
 {
-const pvc::CTimeZone& Utc()
-{
-    return pvc::CTimeZone::GetDefault();
-}
-
-pvc::CDateTime At(int y, int mo, int d, int h, int mi = 0)
-{
-    return pvc::CDateTime::FromLocalDateTime(y, mo, d, h, mi, 0, 0, Utc(), pvc::CDateTime::AutomaticDst)
-        .Truncate(pvc::CDateTime::Minute, Utc(), pvc::CDateTime::AutomaticDst);
-}
+using zvtest::pages::At;
+using zvtest::pages::Utc;
 
 // The server's dates carry times to well under a second.
 ::testing::AssertionResult Near(const pvc::CDateTime& a, const pvc::CDateTime& b)
@@ -47,13 +40,7 @@ pvc::CDateTime At(int y, int mo, int d, int h, int mi = 0)
     return ::testing::AssertionFailure() << (a - b).GetValue() * 86400 << " s apart";
 }
 
-std::string Text(const rtf::Paragraph& paragraph)
-{
-    std::string text;
-    for (const rtf::Text& run : paragraph.runs)
-        text += run.text;
-    return text;
-}
+using zvtest::pages::Text;
 
 zvtest::SScriptedEvent High(const pvc::CDateTime& t, double h)
 {

@@ -19,7 +19,7 @@ namespace hv
 {
 namespace
 {
-constexpr mfcx::SLayoutItem kLayout[] = {{1000, 1, 1}, {1085, 2, 2}, {1059, 2, 2}, {1214, 1, 2}};
+constexpr mfcx::SLayoutItem kGraphLayout[] = {{1000, 1, 1}, {1085, 2, 2}, {1059, 2, 2}, {1214, 1, 2}};
 
 struct SDuration
 {
@@ -44,7 +44,7 @@ CPortPageGraph::CPortPageGraph(CPredictor* predictor)
       m_graph(new CTideHeightWnd(AsPort(predictor), this)), m_duration(new QComboBox(this)),
       m_footer(MakeStatic(this, kFooterId, u"Footer"_s, {7, 184, 170, 8}))
 {
-    for (const mfcx::SLayoutItem& item : kLayout)
+    for (const mfcx::SLayoutItem& item : kGraphLayout)
         GetLayout().AddItem(item);
     PlaceControl(this, m_graph, kGraphId, {7, 7, 265, 145});
     for (const SDuration& d : kDurations)

@@ -18,7 +18,7 @@ namespace hv
 {
 namespace
 {
-constexpr mfcx::SLayoutItem kLayout[] = {
+constexpr mfcx::SLayoutItem kHeightsTableLayout[] = {
     {1000, 1, 1}, {1220, 1, 2}, {1073, 2, 2}, {1071, 2, 2}, {1214, 1, 2}};
 } // namespace
 
@@ -28,7 +28,7 @@ CPortPageHeightsTable::CPortPageHeightsTable(CPredictor* predictor)
       m_table(new CTideHeightsTableWnd(AsPort(predictor))),
       m_footer(MakeStatic(this, kFooterId, u"Footer"_s, {7, 169, 264, 8}))
 {
-    for (const mfcx::SLayoutItem& item : kLayout)
+    for (const mfcx::SLayoutItem& item : kHeightsTableLayout)
         GetLayout().AddItem(item);
     PlaceControl(this, new QPlainTextEdit(this), kTableId, {7, 7, 264, 151});
     auto* label = new QLabel(u"Interval between predictions"_s, this);

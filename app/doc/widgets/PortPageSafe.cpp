@@ -22,7 +22,7 @@ namespace hv
 {
 namespace
 {
-double InMetres(const pvc::CDistance& d)
+double SafeInMetres(const pvc::CDistance& d)
 {
     return d.GetValue(pvc::CDistance::Metres);
 }
@@ -112,7 +112,7 @@ void CPortPageSafe::RefreshFromModel()
     const bool hasData = port && port->GetSafeHeightRange(lower, upper);
 
     rtf::Document document(true, true);
-    BuildDocument(document, m_start, hasData, InMetres(lower), InMetres(upper));
+    BuildDocument(document, m_start, hasData, SafeInMetres(lower), SafeInMetres(upper));
     if (const CFeature_Point* station = GetPredictor() ? GetPredictor()->GetFeature() : nullptr)
         if (const QString notes = station->GetNotes(u"\n"_s); !notes.isEmpty())
             for (const QString& line : notes.split(u'\n'))
@@ -135,8 +135,8 @@ void CPortPageSafe::BuildDocument(rtf::Document& document, const pvc::CDateTime&
 
     const SVesselData vessel = GetVesselData();
     m_vesselText = u"Mast Height %1, Draught %2, Under Keel Allowance %3"_s.arg(
-        FormatHeight(InMetres(vessel.mastHeight)), FormatHeight(InMetres(vessel.draught)),
-        FormatHeight(InMetres(vessel.underKeelAllowance)));
+        FormatHeight(SafeInMetres(vessel.mastHeight)), FormatHeight(SafeInMetres(vessel.draught)),
+        FormatHeight(SafeInMetres(vessel.underKeelAllowance)));
 
     const QString noData = u"Clearance heights have not yet been set up for this port."_s;
     bool aboveHat = false;
@@ -145,7 +145,7 @@ void CPortPageSafe::BuildDocument(rtf::Document& document, const pvc::CDateTime&
     if (const CFeature_Point* station = GetPredictor() ? GetPredictor()->GetFeature() : nullptr)
         CStore::GetPortData(CPortStorage{&station->GetLongName()}, aboveHat, obstruction, depth, hat,
                             highWater);
-    const double d = port ? InMetres(port->GetDatumOffset()) : 0;
+    const double d = port ? SafeInMetres(port->GetDatumOffset()) : 0;
     pvc::CDistance level(0, pvc::CDistance::Metres);
     const bool answered =
         port && (aboveHat ? port->GetHighestAstronomicalTide(level) : port->GetHighestHighWater(level));
@@ -153,13 +153,13 @@ void CPortPageSafe::BuildDocument(rtf::Document& document, const pvc::CDateTime&
         level = aboveHat ? hat : highWater;
     if (hasData)
     {
-        m_assumptionsText = u"Shallowest depth: "_s + FormatHeight(InMetres(depth) - d);
+        m_assumptionsText = u"Shallowest depth: "_s + FormatHeight(SafeInMetres(depth) - d);
         if (const QString datum = port ? port->GetDatumName() : QString(); !datum.isEmpty())
             m_assumptionsText += u" below "_s + datum;
         m_assumptionsText += u".\r\n"_s;
-        if (answered || InMetres(level) != 0)
+        if (answered || SafeInMetres(level) != 0)
             m_assumptionsText +=
-                u"Height of lowest obstruction: "_s + FormatHeight(InMetres(obstruction)) + u"."_s;
+                u"Height of lowest obstruction: "_s + FormatHeight(SafeInMetres(obstruction)) + u"."_s;
     }
     else
         m_assumptionsText = noData;

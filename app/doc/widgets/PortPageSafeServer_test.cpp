@@ -12,6 +12,7 @@
 #include "doc/Interests.h"
 #include "doc/PeriodScan.h"
 #include "doc/PredictorPort.h"
+#include "doc/widgets/PageTestHelpers.h"
 #include "rtf/Document.h"
 #include "s57/LoadCell.h"
 #include "testing/TestData.h"
@@ -28,10 +29,7 @@ using namespace Qt::StringLiterals;
 
 namespace
 {
-const pvc::CTimeZone& Utc()
-{
-    return pvc::CTimeZone::GetDefault();
-}
+using zvtest::pages::Utc;
 
 // "..." (an open end) reads as an uninitialised time.
 pvc::CDateTime ReadTime(const QString& t)
@@ -67,7 +65,7 @@ std::map<QString, SExpected> ReadPeriods()
     return ports;
 }
 
-double Minutes(const pvc::CDateTime& a, const pvc::CDateTime& b)
+double MinutesApart(const pvc::CDateTime& a, const pvc::CDateTime& b)
 {
     return std::fabs((a - b).GetValue()) * 1440;
 }
@@ -139,11 +137,11 @@ TEST_F(SafePeriodsServer, BoundsAreTheServersCrossingsAndTheIndependentPredictor
             ASSERT_EQ(got.end.IsUninitialised(), w.end.IsUninitialised()) << i;
             if (!w.start.IsUninitialised())
             {
-                EXPECT_LE(Minutes(got.start, w.start), 3) << i;
+                EXPECT_LE(MinutesApart(got.start, w.start), 3) << i;
             }
             if (!w.end.IsUninitialised())
             {
-                EXPECT_LE(Minutes(got.end, w.end), 3) << i;
+                EXPECT_LE(MinutesApart(got.end, w.end), 3) << i;
             }
         }
 

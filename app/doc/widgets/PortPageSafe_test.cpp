@@ -11,6 +11,7 @@
 #include "doc/PropSheet.h"
 #include "doc/ShellHooks.h"
 #include "doc/Store.h"
+#include "doc/widgets/PageTestHelpers.h"
 #include "file/DirectoryMap.h"
 #include "mfcx/widgets/HyperLinkCtrl.h"
 #include "pvcui/DateTimeFormatter.h"
@@ -40,30 +41,12 @@ using namespace Qt::StringLiterals;
 
 namespace
 {
-const pvc::CTimeZone& Utc()
-{
-    return pvc::CTimeZone::GetDefault();
-}
-
-pvc::CDateTime At(int y, int mo, int d, int h, int mi = 0)
-{
-    return pvc::CDateTime::FromLocalDateTime(y, mo, d, h, mi, 0, 0, Utc(), pvc::CDateTime::AutomaticDst)
-        .Truncate(pvc::CDateTime::Minute, Utc(), pvc::CDateTime::AutomaticDst);
-}
-
-pvc::CDistance M(double metres)
-{
-    return pvc::CDistance(metres, pvc::CDistance::Metres);
-}
+using zvtest::pages::At;
+using zvtest::pages::M;
+using zvtest::pages::Utc;
 
 // The plain text of a paragraph's runs (the texts here are ASCII, so the RTF bytes are the text).
-std::string Text(const rtf::Paragraph& paragraph)
-{
-    std::string text;
-    for (const rtf::Text& run : paragraph.runs)
-        text += run.text;
-    return text;
-}
+using zvtest::pages::Text;
 
 class SafePage : public zvtest::WidgetTest
 {
@@ -129,7 +112,7 @@ protected:
 };
 
 // A semi-diurnal tide around 2 m: inside (1, 3) at the window's start and at its end.
-std::optional<double> Tide(const pvc::CDateTime& t)
+std::optional<double> SafeTide(const pvc::CDateTime& t)
 {
     const double hours = (t - At(2025, 3, 14, 0)).GetValue() * 24;
     return 2 + 1.5 * std::sin(2 * std::numbers::pi * hours / 12.42);
@@ -159,7 +142,7 @@ TEST_F(SafePage, SentenceForEachOutcome)
         zvtest::CScriptedPortPredictor port(station.get());
         const pvc::CDateTime start = At(2025, 3, 14, 0);
         port.Script().height = [&](const pvc::CDateTime& t)
-        { return c.failAtStart && t == start ? std::nullopt : Tide(t); };
+        { return c.failAtStart && t == start ? std::nullopt : SafeTide(t); };
         hv::CPortPageSafe page(&port);
         rtf::Document document(true, true);
         page.BuildDocument(document, start, c.hasData, c.lower, c.upper);
@@ -182,7 +165,7 @@ TEST_F(SafePage, TableWithOpenEndsAndDurationsToTheWindowEdges)
 {
     const auto station = Station();
     zvtest::CScriptedPortPredictor port(station.get());
-    port.Script().height = Tide;
+    port.Script().height = SafeTide;
     hv::CPortPageSafe page(&port);
     const pvc::CDateTime start = At(2025, 3, 14, 0), end = At(2025, 4, 13, 0);
     rtf::Document document(true, true);

@@ -28,12 +28,12 @@ namespace
 constexpr double kLargestHeight = 10000;
 constexpr double kDefaultHeightAboveDatum = 5;
 
-pvc::CDistance M(double metres)
+pvc::CDistance StatsMetres(double metres)
 {
     return pvc::CDistance(metres, pvc::CDistance::Metres);
 }
 
-std::shared_ptr<pvcui::CDistanceFormatterDB> HeightDB()
+std::shared_ptr<pvcui::CDistanceFormatterDB> StatsHeightDB()
 {
     if (SValueFormats* formats = GetApplicationValueFormats())
         if (auto db = CAccess_ValueFormats(*formats).GetHeightFormatterDB())
@@ -45,7 +45,7 @@ std::shared_ptr<pvcui::CDistanceFormatterDB> HeightDB()
 pvc::CDistance DatumOffset(CPredictor* predictor)
 {
     const CPredictorPort* port = AsPort(predictor);
-    return port ? port->GetDatumOffset() : M(0);
+    return port ? port->GetDatumOffset() : StatsMetres(0);
 }
 
 void AddStyledParagraph(rtf::Document& document, const QString& text)
@@ -57,7 +57,7 @@ void AddStyledParagraph(rtf::Document& document, const QString& text)
 CPortPageStats::CPortPageStats(CPredictor* predictor)
     : CStatisticsPage(predictor, std::make_unique<CMyTer>(), u"High"_s),
       m_heightCtrl(new pvcui::CDistanceCtrl(this)), m_footer(new QLabel(u"Footer"_s, this)),
-      m_datumOffset(M(0))
+      m_datumOffset(StatsMetres(0))
 {
     auto* label = new QLabel(u"Minimum height "_s, this);
     mfcx::SetDlgCtrlID(label, kHeightLabelId);
@@ -83,17 +83,17 @@ void CPortPageStats::OnInitPage()
     CStatisticsPage::OnInitPage();
     GetRichText()->SetBackgroundColor(mfcx::GetSysColor(mfcx::COLOR_BTNFACE));
     // Bound before the first refresh reads it; the exchange finds it bound.
-    if (!m_heightCtrl->IsAttached() && m_heightCtrl->Attach(HeightDB(), false))
+    if (!m_heightCtrl->IsAttached() && m_heightCtrl->Attach(StatsHeightDB(), false))
         m_heightCtrl->SetNotifyMessages(kRefreshMessage, 0, nullptr);
     m_datumOffset = DatumOffset(GetPredictor());
     m_height = kDefaultHeightAboveDatum;
-    m_heightCtrl->SetValue(M(kDefaultHeightAboveDatum + pvc::Metres(m_datumOffset)));
+    m_heightCtrl->SetValue(StatsMetres(kDefaultHeightAboveDatum + pvc::Metres(m_datumOffset)));
 }
 
 void CPortPageStats::DoDataExchange(mfcx::CDataExchange& dx)
 {
     // Only bound: the value lives in the box, and the refresh reads it there.
-    pvcui::DDX_DistanceControl(dx, kHeightId, *m_heightCtrl, HeightDB(), kRefreshMessage, 0);
+    pvcui::DDX_DistanceControl(dx, kHeightId, *m_heightCtrl, StatsHeightDB(), kRefreshMessage, 0);
 }
 
 double CPortPageStats::ReadHeight()
@@ -115,7 +115,7 @@ void CPortPageStats::OnValueFormatsPublished()
                                   ? shown - pvc::Metres(m_datumOffset)
                                   : m_height;
         m_heightCtrl->RefreshFormat();
-        m_heightCtrl->SetValue(M(height + pvc::Metres(offset)));
+        m_heightCtrl->SetValue(StatsMetres(height + pvc::Metres(offset)));
     }
     m_datumOffset = offset;
     RequestRefresh();

@@ -9,6 +9,7 @@
 #include "core/ApplicationValueFormats.h"
 #include "core/FormatterDBs.h"
 #include "doc/Interests.h"
+#include "doc/widgets/PageTestHelpers.h"
 #include "mfcx/widgets/Message.h"
 #include "pvcui/DateTimeFormatter.h"
 #include "pvcui/DateTimeFormatterDB.h"
@@ -29,35 +30,16 @@ using namespace Qt::StringLiterals;
 
 namespace
 {
-const pvc::CTimeZone& Utc()
-{
-    return pvc::CTimeZone::GetDefault();
-}
-
-pvc::CDateTime At(int y, int mo, int d, int h, int mi = 0)
-{
-    return pvc::CDateTime::FromLocalDateTime(y, mo, d, h, mi, 0, 0, Utc(), pvc::CDateTime::AutomaticDst)
-        .Truncate(pvc::CDateTime::Minute, Utc(), pvc::CDateTime::AutomaticDst);
-}
-
-pvc::CDistance M(double metres)
-{
-    return pvc::CDistance(metres, pvc::CDistance::Metres);
-}
-
-std::string Text(const rtf::Paragraph& paragraph)
-{
-    std::string text;
-    for (const rtf::Text& run : paragraph.runs)
-        text += run.text;
-    return text;
-}
+using zvtest::pages::At;
+using zvtest::pages::M;
+using zvtest::pages::Text;
+using zvtest::pages::Utc;
 
 const pvc::CDateTime kStart = At(2025, 3, 14, 0);
 constexpr double kPeriodHours = 12.42;
 
 // A semi-diurnal tide between 0.5 and 3.5 m, rising through 2 m at the window's start.
-std::optional<double> Tide(const pvc::CDateTime& t)
+std::optional<double> StatsTide(const pvc::CDateTime& t)
 {
     const double hours = (t - kStart).GetValue() * 24;
     return 2 + 1.5 * std::sin(2 * std::numbers::pi * hours / kPeriodHours);
@@ -142,7 +124,7 @@ TEST_F(TideOverPage, HeadingAndSentenceForEachOutcome)
         const auto station = Station(c.number);
         zvtest::CScriptedPortPredictor port(station.get());
         port.Script().height = [&](const pvc::CDateTime& t)
-        { return c.failAtStart && t == kStart ? std::nullopt : Tide(t); };
+        { return c.failAtStart && t == kStart ? std::nullopt : StatsTide(t); };
         hv::CPortPageStats page(&port);
         rtf::Document document(true, true);
         page.BuildDocument(document, kStart, c.height);
@@ -184,7 +166,7 @@ TEST_F(TideOverPage, PeriodsAreTheAnalyticCrossingsToTheMinute)
     const auto near = [](const pvc::CDateTime& a, const pvc::CDateTime& b)
     { return std::fabs((a - b).GetValue()) * 86400 < 1; };
     port.Script().height = [&](const pvc::CDateTime& t)
-    { return near(t, inside) || near(t, between) ? std::nullopt : Tide(t); };
+    { return near(t, inside) || near(t, between) ? std::nullopt : StatsTide(t); };
     const pvc::CDateTimeSpan step = pvc::CDateTimeSpan::FromDays(1.0 / 1440);
     expected.insert(expected.begin() + 3, {inside + step, expected[2].end});
     expected[2].end = inside + (-step);
@@ -228,7 +210,7 @@ TEST_F(TideOverPage, EveryRunButTheClosingOnesIsInTheTableStyle)
 {
     const auto station = Station(u"100,DOVER"_s, u"England~~Keep clear of the ferries~~"_s);
     zvtest::CScriptedPortPredictor port(station.get());
-    port.Script().height = Tide;
+    port.Script().height = StatsTide;
     hv::CPortPageStats page(&port);
     Open(page);
     const std::string rtf = page.GetRichText()->GetRTF();
@@ -262,7 +244,7 @@ TEST_F(TideOverPage, TheBoxKeepsTheStationsHeightAcrossUnitsAndDatums)
 {
     const auto station = Station(u"1421A,OOSTENDE"_s);
     zvtest::CScriptedPortPredictor port(station.get());
-    port.Script().height = [](const pvc::CDateTime& t) { return Tide(t).value() + 3; };
+    port.Script().height = [](const pvc::CDateTime& t) { return StatsTide(t).value() + 3; };
     hv::CPortPageStats page(&port);
     Open(page);
     const double offset = pvc::Metres(port.GetDatumOffset());
@@ -299,7 +281,7 @@ TEST_F(TideOverPage, ABoxWithoutAUsableHeightKeepsTheLastOne)
 {
     const auto station = Station();
     zvtest::CScriptedPortPredictor port(station.get());
-    port.Script().height = Tide;
+    port.Script().height = StatsTide;
     hv::CPortPageStats page(&port);
     Open(page);
     const struct

@@ -18,6 +18,7 @@
 #include "doc/Feature_Point.h"
 #include "doc/Interests.h"
 #include "doc/PredictorPort.h"
+#include "doc/widgets/PageTestHelpers.h"
 #include "rtf/Document.h"
 #include "s57/LoadCell.h"
 #include "testing/TestData.h"
@@ -41,10 +42,7 @@ using namespace Qt::StringLiterals;
 
 namespace
 {
-const pvc::CTimeZone& Utc()
-{
-    return pvc::CTimeZone::GetDefault();
-}
+using zvtest::pages::Utc;
 
 struct SRow
 {

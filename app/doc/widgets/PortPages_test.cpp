@@ -14,6 +14,7 @@
 #include "core/ApplicationValueFormats.h"
 #include "core/FormatterDBs.h"
 #include "doc/Interests.h"
+#include "doc/widgets/PageTestHelpers.h"
 #include "testing/widgets/WidgetTest.h"
 
 #include <QComboBox>
@@ -29,19 +30,12 @@ using namespace Qt::StringLiterals;
 
 namespace
 {
-const pvc::CTimeZone& Utc()
-{
-    return pvc::CTimeZone::GetDefault();
-}
+using zvtest::pages::Utc;
 
 // On the minute exactly.
-pvc::CDateTime At(int y, int mo, int d, int h, int mi = 0)
-{
-    return pvc::CDateTime::FromLocalDateTime(y, mo, d, h, mi, 0, 0, Utc(), pvc::CDateTime::AutomaticDst)
-        .Truncate(pvc::CDateTime::Minute, Utc(), pvc::CDateTime::AutomaticDst);
-}
+using zvtest::pages::At;
 
-double Minutes(const pvc::CDateTime& a, const pvc::CDateTime& b)
+double SignedMinutes(const pvc::CDateTime& a, const pvc::CDateTime& b)
 {
     return (a - b).GetValue() * 1440;
 }
@@ -327,7 +321,7 @@ TEST_F(PortPages, HeightsPageStartsHourlyAndAnIntervalShowsAtOnce)
         page.OnSelendokInterval();
         EXPECT_EQ(table.GetInterval(), c.minutes);
         EXPECT_EQ(table.GetSampleCount(), c.count) << c.minutes;
-        EXPECT_NEAR(Minutes(table.GetDays().front().front().time, c.first), 0, 1e-6) << c.minutes;
+        EXPECT_NEAR(SignedMinutes(table.GetDays().front().front().time, c.first), 0, 1e-6) << c.minutes;
         // Eight local days: the first and the last partial.
         EXPECT_EQ(table.GetDays().size(), 8u) << c.minutes;
         for (const auto& day : table.GetDays())

@@ -16,7 +16,7 @@ namespace
 {
 const QString kLineEnd = u"\r\n"_s;
 
-QString Tr(const char16_t* text, int line)
+QString PrintTr(const char16_t* text, int line)
 {
     return QString::fromUtf16(env::TranslateText(text, __FILE__, line));
 }
@@ -70,12 +70,13 @@ QString CSimplePrintText::GetFooterText(hv::CPredictor* predictor)
     QString text;
     auto* port = dynamic_cast<hv::CPredictorPort*>(predictor);
     if (port && port->IsHighLowWaterApproximate())
-        text += hv::GetApproximateMark() + u" "_s + Tr(u"Prediction approximate", __LINE__) + kLineEnd;
+        text += hv::GetApproximateMark() + u" "_s + PrintTr(u"Prediction approximate", __LINE__) + kLineEnd;
     if (port && !port->IsHeightAvailable())
-        text += Tr(u"Insufficient source data inhibits the computation of full predictions for this tidal "
-                   u"station",
-                   __LINE__) +
-                kLineEnd;
+        text +=
+            PrintTr(u"Insufficient source data inhibits the computation of full predictions for this tidal "
+                    u"station",
+                    __LINE__) +
+            kLineEnd;
     if (hv::CFeature_Point* f = predictor->GetFeature())
         if (const QString notes = f->GetNotes(kLineEnd); !notes.isEmpty())
             text += notes + kLineEnd;

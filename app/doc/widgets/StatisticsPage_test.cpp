@@ -25,7 +25,7 @@ class StatisticsPage : public zvtest::WidgetTest
 {
 };
 
-std::string Text(const QStringList& lines)
+std::string RtfOfLines(const QStringList& lines)
 {
     rtf::Document doc(true, true);
     for (const QString& line : lines)
@@ -40,7 +40,7 @@ public:
     void RefreshFromModel() override
     {
         ++refreshes;
-        GetRichText()->SetRTF(Text({u"Highest 5.2 m"_s, u"Lowest 0.1 m"_s}));
+        GetRichText()->SetRTF(RtfOfLines({u"Highest 5.2 m"_s, u"Lowest 0.1 m"_s}));
     }
     std::map<int, bool> states; // the menu's command items as tracked
     int tracked = 0;
@@ -120,7 +120,7 @@ TEST_F(StatisticsPage, TheWheelScrollsButCtrlWheelNeitherScrollsNorZooms)
     QStringList lines;
     for (int i = 0; i < 100; ++i)
         lines << u"Line %1"_s.arg(i);
-    control.SetRTF(Text(lines));
+    control.SetRTF(RtfOfLines(lines));
     control.show();
     terx::CTerPrint::ResetWheelFlags();
     QScrollBar* bar = control.GetView()->verticalScrollBar();

@@ -27,7 +27,7 @@ namespace
 {
 constexpr double kRadiansPerDegree = 3.14159265358979323846 / 180.0;
 
-struct SExpected
+struct SStreamExpected
 {
     QString number;
     pvc::CDateTime time;
@@ -36,9 +36,9 @@ struct SExpected
     double flood = 0;
 };
 
-std::vector<SExpected> ReadExpected()
+std::vector<SStreamExpected> ReadExpected()
 {
-    std::vector<SExpected> rows;
+    std::vector<SStreamExpected> rows;
     for (const QByteArray& raw : zvtest::ReadSourceFile(u"app/doc/testdata/sample_streams.csv"_s).split('\n'))
     {
         const QString line = QString::fromUtf8(raw).trimmed();
@@ -134,7 +134,7 @@ TEST_F(StreamDisplaysServer, RatesAgreeWithTheIndependentExpectations)
 {
     std::map<QString, int> counts;
     std::map<QString, std::unique_ptr<hv::CStreamRatesTableWnd>> tables;
-    for (const SExpected& e : ReadExpected())
+    for (const SStreamExpected& e : ReadExpected())
     {
         SCOPED_TRACE((e.number + (e.springs ? u" S"_s : u" N"_s)).toStdString());
         hv::CPredictorStreamNonHarmonic* stream = Use(e.number);

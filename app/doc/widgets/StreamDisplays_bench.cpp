@@ -18,7 +18,7 @@
 
 namespace
 {
-const pvc::CDateTime kTime = pvc::CDateTime::FromOleDate(45914.25, pvc::CTimeZone::GetDefault(), 2);
+const pvc::CDateTime kStreamTime = pvc::CDateTime::FromOleDate(45914.25, pvc::CTimeZone::GetDefault(), 2);
 
 // The bundled stream on the real server while the object lives.
 class CServerStream
@@ -48,7 +48,7 @@ public:
         auto* stream =
             m_ready && m_station ? dynamic_cast<hv::CPredictorStream*>(m_station->GetPredictor()) : nullptr;
         pvc::CVelocity velocity;
-        return stream && stream->GetVelocityAt(velocity, kTime) ? stream : nullptr;
+        return stream && stream->GetVelocityAt(velocity, kStreamTime) ? stream : nullptr;
     }
 
 private:
@@ -70,7 +70,7 @@ void RatesRebuildAtFiveMinutes(benchmark::State& state)
     hv::CStreamRatesTableWnd table(stream.Get());
     for (auto _ : state)
     {
-        table.SetData(kTime, 1);
+        table.SetData(kStreamTime, 1);
         benchmark::DoNotOptimize(table.GetDays().data());
     }
     state.counters["samples"] = double(table.GetSampleCount());
@@ -87,7 +87,7 @@ void VectorRedraw(benchmark::State& state)
     }
     hv::CStreamVectorWnd wnd(stream.Get());
     wnd.resize(300, 240);
-    wnd.Update(kTime);
+    wnd.Update(kStreamTime);
     QImage image(wnd.size(), QImage::Format_RGB32);
     QPainter dc(&image);
     for (auto _ : state)

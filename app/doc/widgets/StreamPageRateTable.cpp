@@ -17,7 +17,7 @@ namespace hv
 {
 namespace
 {
-constexpr mfcx::SLayoutItem kLayout[] = {{1000, 1, 1}, {1220, 1, 2}, {1073, 2, 2}, {1071, 2, 2}};
+constexpr mfcx::SLayoutItem kRateTableLayout[] = {{1000, 1, 1}, {1220, 1, 2}, {1073, 2, 2}, {1071, 2, 2}};
 } // namespace
 
 CStreamPageRateTable::CStreamPageRateTable(CPredictor* predictor)
@@ -25,7 +25,7 @@ CStreamPageRateTable::CStreamPageRateTable(CPredictor* predictor)
       m_interval(new QComboBox(this)), m_scrollBar(new QScrollBar(Qt::Horizontal, this)),
       m_table(new CStreamRatesTableWnd(dynamic_cast<CPredictorStream*>(predictor)))
 {
-    for (const mfcx::SLayoutItem& item : kLayout)
+    for (const mfcx::SLayoutItem& item : kRateTableLayout)
         GetLayout().AddItem(item);
     PlaceControl(this, new QPlainTextEdit(this), kTableId, {7, 7, 264, 154});
     PlaceControl(this, m_scrollBar, kScrollBarId, {7, 163, 264, 8});

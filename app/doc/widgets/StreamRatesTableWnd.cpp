@@ -17,7 +17,7 @@ namespace hv
 {
 namespace
 {
-constexpr int kAuto = pvc::CDateTime::AutomaticDst;
+constexpr int kRatesAutoDst = pvc::CDateTime::AutomaticDst;
 
 double Speed(const CStreamRatesTableWnd::SRateSample& s)
 {
@@ -90,7 +90,7 @@ void CStreamRatesTableWnd::Rebuild(int n)
     m_days.clear();
     m_printDay = m_printRow = 0;
     const int step = GetStreamIntervalMinutes(m_code);
-    const int minute = m_start.GetMinute(m_zone, kAuto);
+    const int minute = m_start.GetMinute(m_zone, kRatesAutoDst);
     const pvc::CDateTime first = m_start.SubtractSpan(pvc::CDateTimeSpan::FromDays((minute % step) / 1440.0));
     m_days.emplace_back();
     for (int i = 0; i < n; ++i)

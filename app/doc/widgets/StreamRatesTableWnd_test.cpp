@@ -16,6 +16,7 @@
 #include "doc/widgets/StreamPageVector.h"
 #include "doc/widgets/StreamTesting.h"
 #include "doc/widgets/TideHeightWnd.h"
+#include "doc/widgets/PageTestHelpers.h"
 #include "mfcx/widgets/XPropSheet.h"
 #include "pmx/LocaleProvider.h"
 #include "testing/ScopedEnv.h"
@@ -35,18 +36,9 @@ namespace st = zvtest::stations;
 
 namespace
 {
-constexpr double kKnot = 1852.0 / 3600.0;
-
-const pvc::CTimeZone& Utc()
-{
-    return pvc::CTimeZone::GetDefault();
-}
-
-pvc::CDateTime At(int y, int mo, int d, int h, int mi = 0)
-{
-    return pvc::CDateTime::FromLocalDateTime(y, mo, d, h, mi, 0, 0, Utc(), pvc::CDateTime::AutomaticDst)
-        .Truncate(pvc::CDateTime::Minute, Utc(), pvc::CDateTime::AutomaticDst);
-}
+using zvtest::pages::At;
+using zvtest::pages::kKnot;
+using zvtest::pages::Utc;
 
 int HourOf(DATE date)
 {

@@ -49,7 +49,7 @@ LOGFONTW PointFont(QPainter& dc, int points, int weight, std::uint8_t family)
     return font;
 }
 
-QFont MakeFont(const LOGFONTW& logFont, const QString& face)
+QFont MakeVectorFont(const LOGFONTW& logFont, const QString& face)
 {
     QFont font = mfcx::MakeQFont(logFont);
     if (font.family().isEmpty())
@@ -191,7 +191,7 @@ void CStreamVectorWnd::DrawCompass(QPainter& dc, const QRect& rect, bool printin
     const QColor face = printing ? QColor(Qt::white) : palette().color(QPalette::Button);
     const std::array<QColor, 2> shades = ArrowShades(face);
 
-    const QFont textFont = MakeFont(PointFont(dc, 10, 0, 0x22), u"Arial"_s);
+    const QFont textFont = MakeVectorFont(PointFont(dc, 10, 0, 0x22), u"Arial"_s);
     dc.setFont(textFont);
     const QFontMetrics fm(textFont, dc.device());
     const int height = fm.height();
@@ -203,7 +203,7 @@ void CStreamVectorWnd::DrawCompass(QPainter& dc, const QRect& rect, bool printin
         winx::DrawParentBackground(dc, this, rect.left(), rect.top(), rect.right() + 1, rect.bottom() + 1);
 
     const SCompassGeometry g = ComputeCompassGeometry(rect, L, w);
-    dc.setFont(MakeFont(PointFont(dc, 16, 700, 0x10), u"Times New Roman"_s));
+    dc.setFont(MakeVectorFont(PointFont(dc, 16, 700, 0x10), u"Times New Roman"_s));
     dc.setPen(line);
     const QRect& sq = g.square;
     TextAt(dc, g.cx, sq.top(), kCenter, kTop, u"N"_s);
@@ -268,7 +268,7 @@ QImage CStreamVectorWnd::MakeCopyPicture()
     image.fill(palette().color(QPalette::Window));
     QPainter dc(&image);
     DrawCompass(dc, QRect(QPoint(0, 0), size()));
-    dc.setFont(MakeFont(PointFont(dc, 10, 0, 0x22), u"Arial"_s));
+    dc.setFont(MakeVectorFont(PointFont(dc, 10, 0, 0x22), u"Arial"_s));
     dc.setPen(palette().color(QPalette::WindowText));
     const CFeature_Point* station = m_predictor ? m_predictor->GetFeature() : nullptr;
     if (station)

@@ -14,6 +14,7 @@
 #include "doc/widgets/StreamHeaderDlg.h"
 #include "doc/widgets/StreamPageVector.h"
 #include "doc/widgets/StreamTesting.h"
+#include "doc/widgets/PageTestHelpers.h"
 #include "mfcx/widgets/WindowFacts.h"
 #include "testing/widgets/GoldenImage.h"
 #include "testing/widgets/WidgetTest.h"
@@ -36,7 +37,7 @@ namespace st = zvtest::stations;
 
 namespace
 {
-constexpr double kKnot = 1852.0 / 3600.0;
+using zvtest::pages::kKnot;
 constexpr double kPi = 3.14159265358979323846;
 
 // A point of the north-going arrow of length 200 about (150, 150), turned clockwise by the bearing and

@@ -28,7 +28,7 @@ struct SCase
     std::vector<SCrossing> crossings;
 };
 
-pvc::CDateTime Utc(const QString& t)
+pvc::CDateTime UtcFromText(const QString& t)
 {
     return pvc::CDateTime::FromLocalDateTime(t.mid(0, 4).toInt(), t.mid(5, 2).toInt(), t.mid(8, 2).toInt(),
                                              t.mid(11, 2).toInt(), t.mid(14, 2).toInt(), t.mid(17, 2).toInt(),
@@ -48,8 +48,8 @@ std::map<QString, SCase> ReadCases()
         SCase& c = cases[f[0] + u' ' + f[3]];
         c.latitude = f[1].toDouble();
         c.longitude = f[2].toDouble();
-        c.start = Utc(f[3]);
-        c.crossings.push_back({f[4].toInt(), Utc(f[5])});
+        c.start = UtcFromText(f[3]);
+        c.crossings.push_back({f[4].toInt(), UtcFromText(f[5])});
     }
     return cases;
 }

@@ -27,7 +27,7 @@ namespace hv
 {
 namespace
 {
-const QString kLineEnd = u"\r\n"_s;
+const QString kDiamondLineEnd = u"\r\n"_s;
 
 pvc::CDateTimeSpan OffsetSpan(const SDiamondRow& row)
 {
@@ -43,7 +43,7 @@ void TopText(QPainter& dc, int x, int top, ETextAlign align, const QString& text
 
 QString Fixed(const QString& a, const QString& b, const QString& c, const QString& d)
 {
-    return u"%1 %2 %3 %4"_s.arg(a, 10).arg(b, 10).arg(c, 10).arg(d, 10) + kLineEnd;
+    return u"%1 %2 %3 %4"_s.arg(a, 10).arg(b, 10).arg(c, 10).arg(d, 10) + kDiamondLineEnd;
 }
 } // namespace
 
@@ -176,12 +176,12 @@ void CTidalDiamondWnd::paintEvent(QPaintEvent*)
 QString CTidalDiamondWnd::Heading(const pvc::CDateTime& now) const
 {
     const CSimplePrintText text(m_predictor, &now);
-    return text.GetHeaderText() + kLineEnd + kLineEnd;
+    return text.GetHeaderText() + kDiamondLineEnd + kDiamondLineEnd;
 }
 
 QString CTidalDiamondWnd::Footer() const
 {
-    return CSimplePrintText::GetStreamFooter(m_predictor) + kLineEnd;
+    return CSimplePrintText::GetStreamFooter(m_predictor) + kDiamondLineEnd;
 }
 
 QString CTidalDiamondWnd::GetCsvText()
@@ -191,7 +191,7 @@ QString CTidalDiamondWnd::GetCsvText()
     QString text = Heading(pvc::CDateTime::Now());
     text +=
         u"Time (hrs from %1),Direction(\u00b0),Spring rate (%2),Neap Rate (%3)"_s.arg(HwText(), unit, unit) +
-        kLineEnd;
+        kDiamondLineEnd;
     const std::size_t middle = MiddleRow(m_rows.size());
     for (std::size_t i = 0; i < m_rows.size(); ++i)
     {
@@ -201,7 +201,7 @@ QString CTidalDiamondWnd::GetCsvText()
                                       : QString();
         text += (i == middle ? u"0"_s : FormatDiamondHours(OffsetSpan(row))) + u',' + direction + u',' +
                 FormatStreamRate(row.springRate, false) + u',' + FormatStreamRate(row.neapRate, false) +
-                kLineEnd;
+                kDiamondLineEnd;
     }
     return text + Footer();
 }

@@ -10,6 +10,7 @@
 #include "doc/widgets/SimplePrintText.h"
 #include "doc/widgets/StreamPageTidalDiamond.h"
 #include "doc/widgets/StreamTesting.h"
+#include "doc/widgets/PageTestHelpers.h"
 #include "pmx/LocaleProvider.h"
 #include "testing/widgets/GoldenImage.h"
 #include "testing/widgets/PdfPrinting.h"
@@ -32,7 +33,7 @@ namespace st = zvtest::stations;
 
 namespace
 {
-constexpr double kKnot = 1852.0 / 3600.0;
+using zvtest::pages::kKnot;
 
 // Thirteen rows from six hours before to six after high water, one of them at 90 minutes; the third has
 // both rates under 0.05 knot, the fourth only its neap rate at 0.05 knot.

@@ -17,7 +17,7 @@ namespace hv
 {
 namespace
 {
-constexpr int kAuto = pvc::CDateTime::AutomaticDst;
+constexpr int kExtremeAutoDst = pvc::CDateTime::AutomaticDst;
 
 QString Marked(const QString& text, std::uint8_t state)
 {
@@ -43,7 +43,7 @@ void CTideExtremeWnd::SetData(const pvc::CDateTime& start)
     ComputeZone();
     m_start = start;
     m_hasData = true;
-    m_firstDayStart = m_start.Truncate(pvc::CDateTime::Day, m_zone, kAuto);
+    m_firstDayStart = m_start.Truncate(pvc::CDateTime::Day, m_zone, kExtremeAutoDst);
     Rebuild();
     InvalidateContent();
 }
@@ -53,7 +53,7 @@ void CTideExtremeWnd::OnTimeZoneChanged()
     ComputeZone();
     if (!m_hasData)
         return;
-    m_firstDayStart = m_start.Truncate(pvc::CDateTime::Day, m_zone, kAuto);
+    m_firstDayStart = m_start.Truncate(pvc::CDateTime::Day, m_zone, kExtremeAutoDst);
     Rebuild();
     InvalidateContent();
 }
@@ -102,7 +102,7 @@ void CTideExtremeWnd::Rebuild()
         m_maxHighs = std::max(m_maxHighs, int(day.highs.size()));
         m_maxLows = std::max(m_maxLows, int(day.lows.size()));
     }
-    const pvc::CDateTime t0 = m_start.Truncate(pvc::CDateTime::Day, m_zone, kAuto);
+    const pvc::CDateTime t0 = m_start.Truncate(pvc::CDateTime::Day, m_zone, kExtremeAutoDst);
     for (const astro::CMoonPhase& p : astro::CalculateEvents(t0, pvc::CDateTimeSpan::FromDays(m_dayCount)))
         if (p.type >= 0 && p.type < 4)
             m_phases[p.type].push_back(p.time);

@@ -125,7 +125,7 @@ protected:
     std::unique_ptr<CTrackingGraph> m_graph;
 };
 
-QString PdfTitle(const QString& file)
+QString HeightPdfTitle(const QString& file)
 {
     QProcess info;
     info.start(u"pdfinfo"_s, {file});
@@ -261,7 +261,7 @@ TEST_F(TideHeightWndServer, PrintsOnePageWithTheHeadingAndComesBackToTheWindowsW
     ASSERT_EQ(Pdfs(), QStringList{u"print-0001.pdf"_s});
     const QString pdf = m_folder.filePath(u"print-0001.pdf"_s);
     EXPECT_EQ(zvtest::PdfPageCount(pdf), 1);
-    EXPECT_EQ(PdfTitle(pdf), u"Zelvane Graph"_s);
+    EXPECT_EQ(HeightPdfTitle(pdf), u"Zelvane Graph"_s);
 
     EXPECT_GT(m_graph->printWidth, 4 * m_graph->width());
     EXPECT_EQ(m_graph->printedColumns, std::size_t(m_graph->printWidth));

@@ -13,7 +13,7 @@ namespace
 {
 using CPort = zvtest::CServerPort;
 
-const pvc::CDateTime kTime = pvc::CDateTime::FromOleDate(45914.25, pvc::CTimeZone::GetDefault(), 2);
+const pvc::CDateTime kHeightTime = pvc::CDateTime::FromOleDate(45914.25, pvc::CTimeZone::GetDefault(), 2);
 
 void Resample(benchmark::State& state)
 {
@@ -25,7 +25,7 @@ void Resample(benchmark::State& state)
     }
     hv::CTideHeightWnd graph(port.Get());
     graph.resize(800, 300);
-    graph.SetPeriod(kTime, 168, false, 0, 0);
+    graph.SetPeriod(kHeightTime, 168, false, 0, 0);
     const int n = int(state.range(0));
     for (auto _ : state)
     {
@@ -49,7 +49,7 @@ void ReadoutTick(benchmark::State& state)
     hv::CTideHeightWnd graph(port.Get());
     graph.StartReadout();
     graph.resize(1920, 400);
-    graph.SetPeriod(kTime, 168, false, 0, 0);
+    graph.SetPeriod(kHeightTime, 168, false, 0, 0);
     double hours = 0;
     for (auto _ : state)
     {

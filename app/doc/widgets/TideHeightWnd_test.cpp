@@ -3,6 +3,7 @@
 // and night shading from the sun.
 
 #include "doc/widgets/TideHeightWnd.h"
+#include "doc/widgets/PageTestHelpers.h"
 
 #include "core/FormatterDBs.h"
 #include "mfcx/widgets/SimplePrintProcessor.h"
@@ -21,17 +22,10 @@
 
 namespace
 {
-const pvc::CTimeZone& Utc()
-{
-    return pvc::CTimeZone::GetDefault();
-}
+using zvtest::pages::Utc;
 
 // On the minute exactly.
-pvc::CDateTime At(int y, int mo, int d, int h, int mi = 0)
-{
-    return pvc::CDateTime::FromLocalDateTime(y, mo, d, h, mi, 0, 0, Utc(), pvc::CDateTime::AutomaticDst)
-        .Truncate(pvc::CDateTime::Minute, Utc(), pvc::CDateTime::AutomaticDst);
-}
+using zvtest::pages::At;
 
 double HoursBetween(const pvc::CDateTime& a, const pvc::CDateTime& b)
 {

@@ -15,7 +15,7 @@ namespace hv
 {
 namespace
 {
-constexpr int kAuto = pvc::CDateTime::AutomaticDst;
+constexpr int kHeightsTableAutoDst = pvc::CDateTime::AutomaticDst;
 } // namespace
 
 CTideHeightsTableWnd::CTideHeightsTableWnd(CPredictorPort* predictor)
@@ -60,7 +60,7 @@ void CTideHeightsTableWnd::Rebuild()
     m_printDay = m_printRow = 0;
     const int interval = std::max(1, m_interval);
     const int n = GetTableDays() * 1440 / interval;
-    const int m = m_start.GetMinute(m_zone, kAuto);
+    const int m = m_start.GetMinute(m_zone, kHeightsTableAutoDst);
     const pvc::CDateTime first = m_start.SubtractSpan(pvc::CDateTimeSpan::FromDays((m % interval) / 1440.0));
     m_days.emplace_back();
     for (int i = 0; i < n; ++i)

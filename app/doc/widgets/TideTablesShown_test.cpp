@@ -13,6 +13,7 @@
 #include "core/ApplicationValueFormats.h"
 #include "core/FormatterDBs.h"
 #include "doc/Interests.h"
+#include "doc/widgets/PageTestHelpers.h"
 #include "testing/widgets/GoldenImage.h"
 #include "testing/widgets/WidgetTest.h"
 
@@ -27,16 +28,8 @@ using namespace Qt::StringLiterals;
 
 namespace
 {
-const pvc::CTimeZone& Utc()
-{
-    return pvc::CTimeZone::GetDefault();
-}
-
-pvc::CDateTime At(int y, int mo, int d, int h, int mi = 0)
-{
-    return pvc::CDateTime::FromLocalDateTime(y, mo, d, h, mi, 0, 0, Utc(), pvc::CDateTime::AutomaticDst)
-        .Truncate(pvc::CDateTime::Minute, Utc(), pvc::CDateTime::AutomaticDst);
-}
+using zvtest::pages::At;
+using zvtest::pages::Utc;
 
 // The names of the window's accessible children, checking their kind on the way.
 QStringList AccessibleLines(QWidget* window)

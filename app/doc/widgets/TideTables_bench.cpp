@@ -17,7 +17,7 @@ namespace
 {
 using CPort = zvtest::CServerPort;
 
-const pvc::CDateTime kTime = pvc::CDateTime::FromOleDate(45914.25, pvc::CTimeZone::GetDefault(), 2);
+const pvc::CDateTime kTablesTime = pvc::CDateTime::FromOleDate(45914.25, pvc::CTimeZone::GetDefault(), 2);
 
 void HeightsSetData(benchmark::State& state)
 {
@@ -30,7 +30,7 @@ void HeightsSetData(benchmark::State& state)
     hv::CTideHeightsTableWnd table(port.Get());
     for (auto _ : state)
     {
-        table.SetData(kTime, 5, false, 0, 0);
+        table.SetData(kTablesTime, 5, false, 0, 0);
         benchmark::DoNotOptimize(table.GetDays().data());
     }
     state.counters["samples"] = double(table.GetSampleCount());
@@ -49,7 +49,7 @@ void HeightsRedrawWhileScrolling(benchmark::State& state)
     QScrollBar bar(Qt::Horizontal);
     table.resize(480, 240);
     table.SetScrollBar(&bar, true);
-    table.SetData(kTime, 5, false, 0, 0);
+    table.SetData(kTablesTime, 5, false, 0, 0);
     QImage image(table.size(), QImage::Format_RGB32);
     int step = hv::CTideHeightsTableWnd::SB_LINEDOWN;
     for (auto _ : state)

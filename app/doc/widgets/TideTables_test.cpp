@@ -13,6 +13,7 @@
 #include "core/ApplicationValueFormats.h"
 #include "core/FormatterDBs.h"
 #include "doc/Interests.h"
+#include "doc/widgets/PageTestHelpers.h"
 #include "mfcx/widgets/CommandManager.h"
 #include "mfcx/widgets/MenuTools.h"
 #include "mfcx/widgets/PrinterSettings.h"
@@ -40,16 +41,8 @@ using namespace Qt::StringLiterals;
 
 namespace
 {
-const pvc::CTimeZone& Utc()
-{
-    return pvc::CTimeZone::GetDefault();
-}
-
-pvc::CDateTime At(int y, int mo, int d, int h, int mi = 0)
-{
-    return pvc::CDateTime::FromLocalDateTime(y, mo, d, h, mi, 0, 0, Utc(), pvc::CDateTime::AutomaticDst)
-        .Truncate(pvc::CDateTime::Minute, Utc(), pvc::CDateTime::AutomaticDst);
-}
+using zvtest::pages::At;
+using zvtest::pages::Utc;
 
 QString RunTool(const QString& program, const QStringList& arguments)
 {

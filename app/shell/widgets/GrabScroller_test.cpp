@@ -12,10 +12,10 @@ using namespace hv;
 
 namespace
 {
-std::int64_t g_now = 0;
-std::int64_t FakeClock()
+std::int64_t g_scrollerNow = 0;
+std::int64_t ScrollerClock()
 {
-    return g_now;
+    return g_scrollerNow;
 }
 
 class CRecordingView : public IGrabScrollView
@@ -45,7 +45,7 @@ protected:
     GrabScroll()
     {
         previousDriver = winx::SetTickerTimerDriver(&driver);
-        previousClock = winx::SetTickerClock(&FakeClock);
+        previousClock = winx::SetTickerClock(&ScrollerClock);
     }
     ~GrabScroll() override
     {
@@ -54,7 +54,7 @@ protected:
     }
     void Tick()
     {
-        g_now += 76;
+        g_scrollerNow += 76;
         driver.Fire();
     }
 

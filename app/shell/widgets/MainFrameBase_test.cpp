@@ -38,10 +38,10 @@ using zvtest::CStubView;
 
 namespace
 {
-std::int64_t g_now = 0;
-std::int64_t FakeClock()
+std::int64_t g_frameBaseNow = 0;
+std::int64_t FrameBaseClock()
 {
-    return g_now;
+    return g_frameBaseNow;
 }
 
 // Counts the application's prediction-time changes.
@@ -64,7 +64,7 @@ protected:
             record.SetBool(hv::kConfirmCloseEntry, false);
         }
         previousDriver = winx::SetTickerTimerDriver(&driver);
-        previousClock = winx::SetTickerClock(&FakeClock);
+        previousClock = winx::SetTickerClock(&FrameBaseClock);
         previousReporter =
             env::SetReporter([this](const env::SProblem& problem) { problems.push_back(problem); });
         dockbase::CDockMainFrameBase::ResetOnceFlags();
@@ -88,7 +88,7 @@ protected:
     // Advances the fake clock and lets the tickers' timer fire.
     void Advance(int milliseconds)
     {
-        g_now += milliseconds;
+        g_frameBaseNow += milliseconds;
         driver.Fire();
     }
     bool Execute(int id) { return frame->OnCmdMsg(id, mfcx::ECmdCode::command, nullptr); }

@@ -25,7 +25,7 @@
 
 namespace
 {
-std::int64_t FakeClock()
+std::int64_t ZeroClock()
 {
     return 0;
 }
@@ -67,7 +67,7 @@ protected:
             record.SetBool(hv::kConfirmCloseEntry, false);
         }
         previousDriver = winx::SetTickerTimerDriver(&driver);
-        previousClock = winx::SetTickerClock(&FakeClock);
+        previousClock = winx::SetTickerClock(&ZeroClock);
         previousReporter = env::SetReporter([](const env::SProblem&) {});
         dockbase::CDockMainFrameBase::ResetOnceFlags();
         doc = std::make_unique<hv::CDoc>();

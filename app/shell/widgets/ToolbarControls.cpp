@@ -74,7 +74,7 @@ const SFormatterDBs& FormatterDBs()
     return defaults;
 }
 
-pvc::CTimeZone SystemZone()
+pvc::CTimeZone ToolbarSystemZone()
 {
     TIME_ZONE_INFORMATION info{};
     pvc::GetSystemTimeZoneInformation(info);
@@ -354,7 +354,7 @@ bool CPredTimeBtn::CreateControls()
         m_time->SetValue(Shared().shownTime);
     else
     {
-        m_time->SetValue(pvc::CDateTime::Now().Truncate(pvc::CDateTime::Minute, SystemZone(),
+        m_time->SetValue(pvc::CDateTime::Now().Truncate(pvc::CDateTime::Minute, ToolbarSystemZone(),
                                                         pvc::CDateTime::AutomaticDst));
         Shared().shownTime = m_time->GetValue();
         Shared().shownTimeSet = true;
@@ -481,7 +481,7 @@ void CPredTimeBtn::RefreshForZone()
         return;
     pvc::CDateTime value = m_time->GetValue();
     if (value.IsUninitialised())
-        value = pvc::CDateTime::Now().Truncate(pvc::CDateTime::Minute, SystemZone(),
+        value = pvc::CDateTime::Now().Truncate(pvc::CDateTime::Minute, ToolbarSystemZone(),
                                                pvc::CDateTime::AutomaticDst);
     m_time->RefreshFormat();
     m_time->SetValue(value);

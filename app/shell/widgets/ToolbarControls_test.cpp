@@ -81,7 +81,7 @@ protected:
     CFrameRecorder recorder;
 };
 
-pvc::CGeoPoint Point(double latitude, double longitude)
+pvc::CGeoPoint ToolbarPoint(double latitude, double longitude)
 {
     pvc::CGeoPoint point;
     point.SetLatLon(latitude, longitude, pvc::CGeoPoint::Geodetic, pvc::CAngle::Degrees, false);
@@ -319,7 +319,7 @@ TEST_F(ToolbarControlsTest, StoredGeographicFindFallsBackToTheDefaultsPartByPart
 
 TEST_F(ToolbarControlsTest, GeographicFindReadsBackWhatItStored)
 {
-    SetGeoFindCentre(Point(-33.5, 151.25));
+    SetGeoFindCentre(ToolbarPoint(-33.5, 151.25));
     SetGeoFindRadius(pvc::CDistance(7.5, pvc::CDistance::NauticalMiles));
     StoreGeographicFind();
     SetGeoFindCentre(GetDefaultGeoFindCentre());

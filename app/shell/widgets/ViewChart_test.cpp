@@ -60,7 +60,7 @@ using namespace Qt::StringLiterals;
 
 namespace
 {
-pvc::CGeoPoint Point(double lat, double lon)
+pvc::CGeoPoint ChartPoint(double lat, double lon)
 {
     pvc::CGeoPoint p;
     p.SetLatLon(lat, lon, pvc::CGeoPoint::Geodetic, pvc::CAngle::Degrees, false);
@@ -131,7 +131,7 @@ TEST(ChartInitialView, WrittenScaleIsClamped)
          {std::pair{5000u, 20000u}, {2500000u, 2500000u}, {90000000u, 2500000u}, {123456u, 123456u}})
     {
         SCOPED_TRACE(written);
-        hv::CViewChart::WriteInitialView(written, Point(53.25, -1.5));
+        hv::CViewChart::WriteInitialView(written, ChartPoint(53.25, -1.5));
         unsigned scale = 0;
         pvc::CGeoPoint centre;
         hv::CViewChart::ReadInitialView(scale, centre);
@@ -143,7 +143,7 @@ TEST(ChartInitialView, WrittenScaleIsClamped)
 
 hv::SChartViewEntry Entry(unsigned scale, double lat, double lon, double rotation = 0)
 {
-    return {scale, Point(lat, lon), rotation};
+    return {scale, ChartPoint(lat, lon), rotation};
 }
 
 // Tolerances of one record: same scale, centre within 0.01 inch at the scale, rotation within 0.1 degree.
@@ -360,7 +360,7 @@ TEST_F(BundledChart, LiveStationsFollowTheStationsInSight)
         EXPECT_TRUE(QRect(-40, -40, 880, 680).contains(p)) << p.x() << "," << p.y();
     }
     // A pan along the coast: some go, some come, the uses equal the stations in sight.
-    View().SetGeoPointAtPixel(Point(53.5, 8.0), {-1, -1});
+    View().SetGeoPointAtPixel(ChartPoint(53.5, 8.0), {-1, -1});
     View().RefreshLiveStations();
     const auto second = LiveStations();
     EXPECT_EQ(WithPredictors(), second);
@@ -373,13 +373,13 @@ TEST_F(BundledChart, LiveStationsFollowTheStationsInSight)
     EXPECT_EQ(WithPredictors(), third);
     // Out on the open ocean: nothing in sight, nothing held.
     View().SetScaleAt(1500000, {-1, -1});
-    View().SetGeoPointAtPixel(Point(-40, -120), {-1, -1});
+    View().SetGeoPointAtPixel(ChartPoint(-40, -120), {-1, -1});
     View().RefreshLiveStations();
     EXPECT_TRUE(View().GetLiveStations().empty());
     EXPECT_TRUE(WithPredictors().empty());
 
     View().SetScaleAt(1500000, {-1, -1});
-    View().SetGeoPointAtPixel(Point(52.3333, 4.92), {-1, -1});
+    View().SetGeoPointAtPixel(ChartPoint(52.3333, 4.92), {-1, -1});
     View().RefreshLiveStations();
     EXPECT_EQ(LiveStations(), first);
     // Reload hints give everything back.
@@ -507,7 +507,7 @@ TEST_F(BundledChart, ClosingSavesTheViewAndReopeningRestoresIt)
 {
     Open();
     View().SetScaleAt(2500000, {-1, -1});
-    View().SetGeoPointAtPixel(Point(54.0, 6.5), {-1, -1});
+    View().SetGeoPointAtPixel(ChartPoint(54.0, 6.5), {-1, -1});
     m_view.reset();
     Open();
     EXPECT_EQ(View().GetScale(), 2500000u);
@@ -524,7 +524,7 @@ TEST_F(BundledChart, HistoryWalksBackAndForth)
     EXPECT_EQ(View().GetHistory().GetCount(), 1u);
     View().SetScaleAt(500000, {-1, -1});
     View().SampleHistory();
-    View().SetGeoPointAtPixel(Point(51.5, 3.0), {-1, -1});
+    View().SetGeoPointAtPixel(ChartPoint(51.5, 3.0), {-1, -1});
     View().SampleHistory();
     EXPECT_EQ(View().GetHistory().GetCount(), 3u);
     EXPECT_TRUE(View().OnCmdMsg(hv::CViewChart::ID_BACK, mfcx::ECmdCode::command, nullptr));
@@ -678,15 +678,15 @@ namespace
 TEST_F(BundledChart, RectangleAndPointHintsMoveTheChart)
 {
     Open();
-    const geo::SCylRect rect(Point(53.6, 6.0), Point(53.2, 7.0));
+    const geo::SCylRect rect(ChartPoint(53.6, 6.0), ChartPoint(53.2, 7.0));
     tide::CViewUpdateHint_CObject<geo::SCylRect> rectHint(rect);
     m_doc->UpdateAllViews(nullptr, tide::kHintShowRect, static_cast<arch::CObject*>(&rectHint));
     const geo::SCylRect visible = View().GetVisibleCylRect();
-    EXPECT_TRUE(visible.Contains(Point(53.5, 6.1)));
-    EXPECT_TRUE(visible.Contains(Point(53.3, 6.9)));
+    EXPECT_TRUE(visible.Contains(ChartPoint(53.5, 6.1)));
+    EXPECT_TRUE(visible.Contains(ChartPoint(53.3, 6.9)));
     EXPECT_LT(View().GetScale(), 1500000u);
 
-    tide::CViewUpdateHint_CObject<pvc::CGeoPoint> pointHint(Point(52.0, 4.0));
+    tide::CViewUpdateHint_CObject<pvc::CGeoPoint> pointHint(ChartPoint(52.0, 4.0));
     m_doc->UpdateAllViews(nullptr, tide::kHintCentreOnPoint, static_cast<arch::CObject*>(&pointHint));
     EXPECT_NEAR(Lat(View().GetCentreGeoPoint()), 52.0, 1e-3);
     EXPECT_NEAR(Lon(View().GetCentreGeoPoint()), 4.0, 1e-3);
@@ -750,8 +750,8 @@ TEST_F(BundledChart, RegionItemsFollowTheRecentOrder)
     const QString user = dir.filePath(u"user/Zelvane.rgn"_s);
     hv::CRegionList regions;
     for (int i = 0; i < 12; ++i)
-        regions.push_back({u"Region %1"_s.arg(i), geo::SCylRect(Point(51.0 + 0.2 * i, 3.0 + 0.3 * i),
-                                                                Point(51.1 + 0.2 * i, 3.2 + 0.3 * i))});
+        regions.push_back({u"Region %1"_s.arg(i), geo::SCylRect(ChartPoint(51.0 + 0.2 * i, 3.0 + 0.3 * i),
+                                                                ChartPoint(51.1 + 0.2 * i, 3.2 + 0.3 * i))});
     ASSERT_TRUE(QDir().mkpath(dir.filePath(u"user"_s)));
     ASSERT_TRUE(hv::WriteRegionFile(user, regions));
     hv::ResetRegionsForTests(user, dir.filePath(u"Installed.rgn"_s));
@@ -1067,11 +1067,11 @@ void ExpectLooksAsBefore(hv::CViewChart& view, hv::CDoc& doc, const QString& pre
         pvc::CGeoPoint centre;
         const char16_t* suffix;
     } cases[] = {
-        {2500000, Point(52.3333, 4.92), u"-2500000.png"},
+        {2500000, ChartPoint(52.3333, 4.92), u"-2500000.png"},
         {1000000, near->GetPosition(), u"-1000000.png"},
         {200000, near->GetPosition(), u"-200000.png"},
         // Halfway between the station and the antimeridian: the view spans both.
-        {2500000, Point(Lat(far->GetPosition()), (farLon + std::copysign(180.0, farLon)) / 2),
+        {2500000, ChartPoint(Lat(far->GetPosition()), (farLon + std::copysign(180.0, farLon)) / 2),
          u"-antimeridian.png"},
     };
     for (const auto& c : cases)

@@ -100,7 +100,7 @@ void PostCommand(int id)
             commands, [commands, id] { commands->Execute(id); }, Qt::QueuedConnection);
 }
 
-void MakeOnlySelected(CFeature_Point* station)
+void MakeOnlySelectedInList(CFeature_Point* station)
 {
     CSelection::GetGlobal().DeselectAllExcept(station);
     CSelection::GetGlobal().SelectObject(station, true);
@@ -742,7 +742,7 @@ void CViewList::startDrag(Qt::DropActions /*supportedActions*/)
     if (index.isValid() && IsRowSelected(index.row()) &&
         !(QApplication::keyboardModifiers() & (Qt::ControlModifier | Qt::ShiftModifier)) &&
         CSelection::GetGlobal().GetCount() > 1 && !GetStation(index.row())->IsSelected())
-        MakeOnlySelected(GetStation(index.row()));
+        MakeOnlySelectedInList(GetStation(index.row()));
     m_dragNotDropped = !CSelection::GetGlobal().DoDragDrop(this);
 }
 
@@ -935,7 +935,7 @@ void CViewList::ShowMatch()
 {
     CFeature_Point* station = GetStation(m_matchRow);
     EnsureVisible(Item(station), true);
-    MakeOnlySelected(station);
+    MakeOnlySelectedInList(station);
 }
 
 void CViewList::UpdateFoundCount()

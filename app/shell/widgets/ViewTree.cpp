@@ -47,13 +47,13 @@ Qt::CheckState CheckOf(int state)
                                              : Qt::Checked;
 }
 
-void MakeOnlySelected(CFeature_Point* station)
+void MakeOnlySelectedInTree(CFeature_Point* station)
 {
     CSelection::GetGlobal().DeselectAllExcept(station);
     CSelection::GetGlobal().SelectObject(station, true);
 }
 
-CFeature_Point* SingleSelectedStation()
+CFeature_Point* TreeSingleSelectedStation()
 {
     CSelection& selection = CSelection::GetGlobal();
     if (selection.GetCount() != 1)
@@ -106,7 +106,7 @@ protected:
     }
 };
 
-mfcx::CCommandManager* MainCommands()
+mfcx::CCommandManager* TreeMainCommands()
 {
     QWidget* main = mfcx::CDlgMonitor::GetMainWindow();
     if (!main)
@@ -490,7 +490,7 @@ void CViewTree::OnCurrentChanged(const QModelIndex& current)
     if (!station)
         return;
     m_changingSelection = true;
-    MakeOnlySelected(station);
+    MakeOnlySelectedInTree(station);
     m_changingSelection = false;
 }
 
@@ -502,7 +502,7 @@ void CViewTree::SyncCaretWithSelection()
     CSelection& selection = CSelection::GetGlobal();
     if (selection.GetCount() == 1)
     {
-        const QModelIndex index = FindStation(SingleSelectedStation());
+        const QModelIndex index = FindStation(TreeSingleSelectedStation());
         if (index.isValid() && viewport()->rect().contains(visualRect(index)) && !visualRect(index).isEmpty())
             setCurrentIndex(index);
         else
@@ -544,7 +544,7 @@ void CViewTree::ScrollChartToBranch()
         index = m_model->index(0, 0, index);
     if (CFeature_Point* station = GetStation(index))
     {
-        MakeOnlySelected(station);
+        MakeOnlySelectedInTree(station);
         m_changingSelection = true;
         setCurrentIndex(index);
         m_changingSelection = false;
@@ -564,7 +564,7 @@ void CViewTree::ScrollChartToBranch()
 
 void CViewTree::ScrollFilterToSelection()
 {
-    const QModelIndex index = FindStation(SingleSelectedStation());
+    const QModelIndex index = FindStation(TreeSingleSelectedStation());
     if (!index.isValid())
         return;
     scrollTo(index);
@@ -578,14 +578,14 @@ void CViewTree::ScrollListAndChart()
     CFeature_Point* station = GetStation(currentIndex());
     if (!station)
         return;
-    MakeOnlySelected(station);
+    MakeOnlySelectedInTree(station);
     PostCommand(ID_SCROLL_LIST);
     PostCommand(ID_SCROLL_CHART);
 }
 
 void CViewTree::PostCommand(int id)
 {
-    if (mfcx::CCommandManager* commands = MainCommands())
+    if (mfcx::CCommandManager* commands = TreeMainCommands())
         QMetaObject::invokeMethod(
             commands, [commands, id] { commands->Execute(id); }, Qt::QueuedConnection);
 }
@@ -634,7 +634,7 @@ void CViewTree::RunDefaultCommand()
     if (id == 0)
         return;
     // Through the main frame's route when there is one (the tree is in it), else straight to the tree.
-    if (MainCommands())
+    if (TreeMainCommands())
         PostCommand(id);
     else
         OnCmdMsg(id, mfcx::ECmdCode::command, nullptr);
