@@ -19,15 +19,15 @@ namespace vc
 {
 namespace
 {
-constexpr std::int64_t UnwrapShift = 3600000001;
+constexpr std::int64_t LineUnwrapShift = 3600000001;
 __extension__ typedef __int128 Int128;
 
 std::int32_t WrapOnce(std::int64_t lon) noexcept
 {
     if (lon > geo::Lon180)
-        lon -= UnwrapShift;
+        lon -= LineUnwrapShift;
     else if (lon < -geo::Lon180)
-        lon += UnwrapShift;
+        lon += LineUnwrapShift;
     return static_cast<std::int32_t>(std::clamp<std::int64_t>(lon, INT32_MIN, INT32_MAX));
 }
 
@@ -43,7 +43,7 @@ std::int64_t Interpolate(std::int64_t a, std::int64_t b, std::int64_t num, std::
     return a + static_cast<std::int64_t>(v);
 }
 
-bool Finite(const geo::SPixelF& p) noexcept { return std::isfinite(p.x) && std::isfinite(p.y); }
+bool FinitePixel(const geo::SPixelF& p) noexcept { return std::isfinite(p.x) && std::isfinite(p.y); }
 
 // The line sweeps' thinning of n >= 2 pixels in place, as FlushRun adds one run to an empty output: the
 // first two points, then each point that moves 0.3 pixel or more from the last one kept (AddNextSegment's
@@ -51,15 +51,15 @@ bool Finite(const geo::SPixelF& p) noexcept { return std::isfinite(p.x) && std::
 // finite is cleared when any of the n is not.
 [[gnu::always_inline]] inline std::size_t ThinSweep(geo::SPixelF* points, std::size_t n, bool& finite) noexcept
 {
-    const bool firstFinite = Finite(points[0]);
-    const bool secondFinite = Finite(points[1]);
+    const bool firstFinite = FinitePixel(points[0]);
+    const bool secondFinite = FinitePixel(points[1]);
     bool all = firstFinite & secondFinite;
     std::size_t count = 2;
     for (std::size_t i = 2; i < n; ++i)
     {
         const geo::SPixelF q = points[i];
         const geo::SPixelF last = points[count - 1];
-        all &= Finite(q);
+        all &= FinitePixel(q);
         points[count] = q;
         const bool nearX = std::abs(q.x - last.x) <= 0.3f;
         const bool nearY = std::abs(q.y - last.y) <= 0.3f;
@@ -161,9 +161,9 @@ geo::SCylPoint CGeoPix_Cylindrical<Policy>::ClipAtAntimeridian(const SClipVertex
         lat = limit;
     }
     if (centre < 0 && lon < -geo::Lon180)
-        lon += UnwrapShift;
+        lon += LineUnwrapShift;
     else if (centre > 0 && lon > geo::Lon180)
-        lon -= UnwrapShift;
+        lon -= LineUnwrapShift;
     return {ClampLat(lat), static_cast<std::int32_t>(std::clamp<std::int64_t>(lon, INT32_MIN, INT32_MAX))};
 }
 
@@ -193,7 +193,7 @@ void CGeoPix_Cylindrical<Policy>::FlushRun(CPixelPolylines& out, std::vector<geo
             for (std::size_t i = 0; i < n; ++i)
             {
                 const geo::SPixelF p = pixels[i];
-                const bool finite = Finite(p);
+                const bool finite = FinitePixel(p);
                 if (!finite || !previousFinite)
                     joined = false;
                 else if (joined)

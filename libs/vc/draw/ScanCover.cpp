@@ -13,7 +13,7 @@ namespace
 using SPoint = CPixelPolygons::SPoint;
 
 // floor(a / b) for b > 0; steep edges need no divide, and a narrow one is several times cheaper.
-std::int64_t FloorDiv(std::int64_t a, std::int64_t b) noexcept
+std::int64_t ScanFloorDiv(std::int64_t a, std::int64_t b) noexcept
 {
     if (a >= 0 && a < b)
         return 0;
@@ -176,7 +176,7 @@ void CScanCover::SChain::Begin(std::int32_t row)
     endRow = bottom.y;
     dy = static_cast<std::int64_t>(bottom.y) - top.y;
     const std::int64_t dx = static_cast<std::int64_t>(bottom.x) - top.x;
-    step = FloorDiv(dx, dy);
+    step = ScanFloorDiv(dx, dy);
     rest = dx - step * dy;
     if (row == top.y)
     {

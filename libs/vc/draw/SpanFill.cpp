@@ -22,7 +22,7 @@ namespace vc
 namespace
 {
 // Far beyond any image, well inside what the 26.6 and 16.16 arithmetic holds.
-constexpr double kCoordinateLimit = 1 << 20;
+constexpr double kSpanCoordinateLimit = 1 << 20;
 
 // The scan converter's products as the painter's compiled arithmetic gives them, wrapping included.
 std::int64_t Mul(std::int64_t a, std::int64_t b)
@@ -34,12 +34,13 @@ std::int64_t Mul(std::int64_t a, std::int64_t b)
 #ifdef __SSE2__
 [[gnu::always_inline]] inline bool InRange(__m128d p)
 {
-    return _mm_movemask_pd(_mm_cmplt_pd(_mm_andnot_pd(_mm_set1_pd(-0.0), p), _mm_set1_pd(kCoordinateLimit))) == 3;
+    return _mm_movemask_pd(
+               _mm_cmplt_pd(_mm_andnot_pd(_mm_set1_pd(-0.0), p), _mm_set1_pd(kSpanCoordinateLimit))) == 3;
 }
 #else
 bool InRange(double x, double y)
 {
-    return std::abs(x) < kCoordinateLimit && std::abs(y) < kCoordinateLimit;
+    return std::abs(x) < kSpanCoordinateLimit && std::abs(y) < kSpanCoordinateLimit;
 }
 #endif
 
@@ -223,7 +224,7 @@ template <class Point>
 bool CSpanCanvas::TakesStroke(const Point* points, int count, double width, double miterLimit,
                               std::uint32_t argb) const
 {
-    if (!CanPaint(argb) || !(width > 1) || !(width < kCoordinateLimit) || !(miterLimit >= 0))
+    if (!CanPaint(argb) || !(width > 1) || !(width < kSpanCoordinateLimit) || !(miterLimit >= 0))
         return false;
     for (int i = 0; i < count; ++i)
         if (!InRangeMoved(XOf(points[i]), YOf(points[i]), m_dx, m_dy))
