@@ -10,11 +10,12 @@ endif()
 # build folder, so the map must name that relative form; the absolute map would also differ per clone.
 file(RELATIVE_PATH ZV_SOURCE_FROM_BUILD ${CMAKE_BINARY_DIR} ${CMAKE_SOURCE_DIR})
 string(REGEX REPLACE "/+$" "" ZV_SOURCE_FROM_BUILD "${ZV_SOURCE_FROM_BUILD}")
+# Unity builds include each source by its absolute path, which ccache leaves as it is: that form is mapped
+# too (such a translation unit differs per clone anyway).
 if(ZV_CCACHE AND DEFINED ENV{CCACHE_BASEDIR})
   add_compile_options(-fmacro-prefix-map=${ZV_SOURCE_FROM_BUILD}/=)
-else()
-  add_compile_options(-fmacro-prefix-map=${CMAKE_SOURCE_DIR}/=)
 endif()
+add_compile_options(-fmacro-prefix-map=${CMAKE_SOURCE_DIR}/=)
 
 # Processor faults on covered threads become exceptions; the compiler must then allow any
 # instruction, not only calls, to throw.
@@ -111,6 +112,15 @@ function(zv_fuzzers name)
       add_test(NAME ${exe} COMMAND ${exe} ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/${stem})
       set_tests_properties(${exe} PROPERTIES LABELS fuzz-replay TIMEOUT ${ZV_TEST_TIMEOUT}
         ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+    endif()
+  endforeach()
+endfunction()
+
+# zv_no_unity(<target> ...): targets whose sources still share file-local names, built file by file.
+function(zv_no_unity)
+  foreach(t IN LISTS ARGN)
+    if(TARGET ${t})
+      set_target_properties(${t} PROPERTIES UNITY_BUILD OFF)
     endif()
   endforeach()
 endfunction()
