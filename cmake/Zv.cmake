@@ -22,6 +22,11 @@ add_compile_options(-fmacro-prefix-map=${CMAKE_SOURCE_DIR}/=)
 add_compile_options(-fnon-call-exceptions)
 
 set(ZV_WARNINGS -Wall -Wextra -Wpedantic -Wno-missing-field-initializers)
+# In a unity build every source is an included file, and g++ then takes a test fixture in an anonymous
+# namespace for one declared in a header.
+if(CMAKE_UNITY_BUILD AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  list(APPEND ZV_WARNINGS -Wno-subobject-linkage)
+endif()
 # Every target of ours links this, so none can forget the warnings; PRIVATE links keep them off
 # the targets that merely use ours.
 add_library(zv_warnings INTERFACE)
