@@ -2,6 +2,7 @@
 
 #include "shell/widgets/DialogTesting.h"
 #include "shell/widgets/FailureReporting.h"
+#include "shell/widgets/ShellImages.h"
 
 #include "api/ZvkespLib.h"
 #include "mfcx/CommandIds.h"
@@ -36,7 +37,13 @@ namespace
 class AboutDlgTest : public zvtest::WidgetTest
 {
 protected:
-    void SetUp() override { ASSERT_TRUE(registry.IsValid()); }
+    void SetUp() override
+    {
+        ASSERT_TRUE(registry.IsValid());
+        // The program's pictures, as its start registers them: the box shows the program's icon whichever
+        // tests of this process ran first.
+        tide::RegisterShellImages();
+    }
 
     zvtest::TemporaryRegistry registry{zvtest::TemporaryRegistry::Home::Own};
     zvtest::CScriptedInteraction interaction;
