@@ -91,8 +91,9 @@ TEST_F(Startup, OpensOnTheBundledArchiveWithTitlePanelsAndEveryStationListed)
     EXPECT_TRUE(app.IsTickerActive());
     ASSERT_NE(hv::GetApplicationValueFormats(), nullptr);
     EXPECT_NE(hv::GetApplicationValueFormats()->registries.heights, nullptr);
-    // The program predicts for now, to the minute, and follows the clock.
-    EXPECT_NEAR(hv::GetPredictionTime().GetValue(), pvc::CDateTime::Now().GetValue(), 1.0 / (24 * 60));
+    // The program predicts for now, to the minute, and follows the clock. A start that took seconds (the
+    // sanitizers' build on a loaded machine) may have set the minute before the one that has now begun.
+    EXPECT_NEAR(hv::GetPredictionTime().GetValue(), pvc::CDateTime::Now().GetValue(), 2.0 / (24 * 60));
     EXPECT_TRUE(frame->IsFollowingClock());
 
     // The steps in their order, the single-instance test before the formats and the lock after the show.
