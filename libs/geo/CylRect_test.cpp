@@ -2,7 +2,7 @@
 
 #include "archive/Archive.h"
 #include "geo/GeoTestPoints.h"
-#include "pmx/ProfileString.h"
+#include "pvc/TestMemoryRecord.h"
 #include "win/FrameworkException.h"
 
 #include <gtest/gtest.h>
@@ -42,19 +42,7 @@ CDistance Miles(double nm)
     return CDistance(nm, CDistance::NauticalMiles);
 }
 
-class CMemoryRecord : public pmx::CProfileString
-{
-public:
-    explicit CMemoryRecord(QString text = {}) : m_stored(std::move(text)) {}
-    const QString& Stored() const { return m_stored; }
-
-protected:
-    void Store(const QString& text) override { m_stored = text; }
-    QString Load() override { return m_stored; }
-
-private:
-    QString m_stored;
-};
+using pvctest::CMemoryRecord;
 
 TEST(CylPoint, ConversionsRoundHalfAwayClampLatitudeAndWrapLongitudeOnce)
 {
