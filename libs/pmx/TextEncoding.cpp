@@ -3,6 +3,8 @@
 
 #include "win/FrameworkException.h"
 
+#include <QStringDecoder>
+
 #include <climits>
 #include <cstdint>
 #include <cstring>
@@ -63,6 +65,15 @@ bool LooksLikeUtf8(const unsigned char* bytes, qsizetype count)
     if (pending > 0)
         ++bad;
     return good > 10 * bad;
+}
+
+// UTF-8 with every character kept: Qt's own conversion drops a leading U+FEFF, which is text here (a
+// file's byte-order mark is its reader's to strip).
+QString FromUtf8KeepingMarks(const char* bytes, qsizetype count)
+{
+    QStringDecoder decoder(QStringConverter::Utf8,
+                           QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+    return decoder.decode(QByteArrayView(bytes, count));
 }
 
 [[noreturn]] void ThrowInvalidCount()
@@ -201,11 +212,12 @@ QString DecodeText(const char* data, unsigned count)
         return DecodeUtf16(bytes + 2, size / 2 - 1, false);
     if (size >= 2 && bytes[0] == 0xFE && bytes[1] == 0xFF)
         return DecodeUtf16(bytes + 2, size / 2 - 1, true);
-    if (size > 2 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF)
-        return QString::fromUtf8(data + 3, size - 3); // the mark alone: nothing, not up to a zero byte
+    // The file's one mark goes; a second is a character of its text.
+    if (size >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF)
+        return FromUtf8KeepingMarks(data + 3, size - 3);
     if (!LooksLikeUtf8(bytes, size))
         return win::DecodeCp1252(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(size));
-    return QString::fromUtf8(data, size);
+    return FromUtf8KeepingMarks(data, size);
 }
 
 QString Utf8ToWide(const char* bytes, int count)
@@ -214,7 +226,7 @@ QString Utf8ToWide(const char* bytes, int count)
         ThrowInvalidCount();
     if (bytes == nullptr)
         return {};
-    return QString::fromUtf8(bytes, count == 0 ? qsizetype(std::strlen(bytes)) : count);
+    return FromUtf8KeepingMarks(bytes, count == 0 ? qsizetype(std::strlen(bytes)) : count);
 }
 
 QByteArray WideToUtf8(const char16_t* text, int count)

@@ -17,11 +17,13 @@ bool LooksLikeUtf8(const char* bytes, int count);
 
 // Decodes bytes of unknown encoding: a byte-order mark says UTF-16 (either order) or UTF-8; without
 // one, UTF-8 when the bytes look like it, else the 8-bit code page (Windows-1252), zero bytes included.
-// UTF-16 is never guessed without its mark. No bytes give an empty text.
+// UTF-16 is never guessed without its mark. The mark itself is dropped, once; any further U+FEFF is text.
+// No bytes give an empty text.
 QString DecodeText(const char* bytes, unsigned count);
 
 // UTF-8 to wide text; a count of 0 means up to the terminating zero byte. Invalid sequences become
-// U+FFFD.
+// U+FFFD. Every character is kept, a leading U+FEFF too: text that starts with one comes back whole
+// through WideToUtf8.
 QString Utf8ToWide(const char* bytes, int count);
 
 // Wide text to UTF-8; a count of 0 means up to the terminating zero. Unpaired surrogates become

@@ -1,5 +1,6 @@
 // Arbitrary bytes through the text decoders and encoders: no crash; valid UTF-8 survives the trip to wide
-// text and back (less a leading byte-order mark), and any wide text survives the trip to UTF-7 and back.
+// text and back, and valid wide text the trip to UTF-8 and back, every character kept (a leading U+FEFF
+// too); any wide text survives the trip to UTF-7 and back.
 #include "pmx/TextEncoding.h"
 
 #include <QStringDecoder>
@@ -75,11 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const QString wide = pmx::Utf8ToWide(bytes, count);
         QStringDecoder strict(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
         const QString checked = strict(QByteArrayView(bytes, count));
-        // Qt drops a leading byte-order mark.
-        QByteArray expected(bytes, count);
-        if (expected.startsWith("\xEF\xBB\xBF"))
-            expected.remove(0, 3);
-        if (!strict.hasError() && pmx::WideToUtf8(wide) != expected)
+        if (!strict.hasError() && pmx::WideToUtf8(wide) != QByteArray(bytes, count))
             std::abort();
     }
 
@@ -94,6 +91,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (DecodeUtf7(QByteArray::fromStdString(utf7)) != units)
         std::abort();
-    pmx::WideToUtf8(units);
+    const QByteArray utf8 = pmx::WideToUtf8(units);
+    if (units.isValidUtf16() && pmx::Utf8ToWide(utf8.constData(), static_cast<int>(utf8.size())) != units)
+        std::abort();
     return 0;
 }

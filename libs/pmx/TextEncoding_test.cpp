@@ -52,6 +52,9 @@ TEST(DecodeText, MarksAndPlainBytes)
         {QByteArray("\xFF\xFE", 2), u""_s},
         {QByteArray("\xFE\xFF\xD8\x34\xDD\x1E", 6), u"\U0001D11E"_s},
         {QByteArray("\xEF\xBB\xBF", 3), u""_s},         // the mark alone
+        {QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF", 6), u"\uFEFF"_s}, // only the file's own mark goes
+        {QByteArray("\xEF\xBB\xBF\x41\xEF\xBB\xBF", 7), u"A\uFEFF"_s},
+        {QByteArray("\xFF\xFE\xFF\xFE\x41\x00", 6), u"\uFEFFA"_s},
         {QByteArray("\xEF\xBB", 2), u"\u00EF\u00BB"_s}, // too short for a mark: an open sequence
         {QByteArray("A"), u"A"_s},
         {QByteArray("\xE9"), u"\u00E9"_s},           // a single byte is the code page's
@@ -119,6 +122,29 @@ TEST(Utf8ToWide, CountsAndInvalidBytes)
               u"a\uFFFDb");
     EXPECT_EQ(pmx::Utf8ToWide(nullptr, 3), u"");
     EXPECT_THROW(pmx::Utf8ToWide("abc", -1), win::CInvalidArgException);
+}
+
+TEST(Utf8ToWide, RoundTripsKeepEveryCharacterALeadingMarkToo)
+{
+    const std::pair<QByteArray, QString> cases[] = {
+        {QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF"), u"\uFEFF\uFEFF"_s},
+        {QByteArray("\xEF\xBB\xBF"), u"\uFEFF"_s},
+        {QByteArray("\xEF\xBB\xBF"
+                    "A"),
+         u"\uFEFFA"_s},
+        {QByteArray("a\xEF\xBB\xBF"), u"a\uFEFF"_s},
+        {QByteArray("\xEF\xBB\xBF\xF0\x9D\x84\x9E"), u"\uFEFF\U0001D11E"_s},
+    };
+    for (const auto& [bytes, text] : cases)
+    {
+        SCOPED_TRACE(bytes.toHex().toStdString());
+        EXPECT_EQ(pmx::Utf8ToWide(bytes.constData(), int(bytes.size())), text);
+        EXPECT_EQ(pmx::Utf8ToWide(bytes.constData(), 0), text);
+        EXPECT_EQ(pmx::WideToUtf8(text), bytes);
+        EXPECT_EQ(pmx::WideToUtf8(pmx::Utf8ToWide(bytes.constData(), int(bytes.size()))), bytes);
+        const QByteArray utf8 = pmx::WideToUtf8(text);
+        EXPECT_EQ(pmx::Utf8ToWide(utf8.constData(), int(utf8.size())), text);
+    }
 }
 
 TEST(WideToUtf8, Texts)

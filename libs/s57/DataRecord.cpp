@@ -170,24 +170,33 @@ CDataRecord::CDataRecord(iso8211::Bytes data, const iso8211::CDataDescriptiveRec
 
 void CDataRecord::CheckValidity(int, int, pmx::CLogger&, const SCheckSettings&) const
 {
-    const auto fail = [](const QString& description, int line)
-    { throw env::CExceptionUser(description, QString(), QStringLiteral(__FILE__), line); };
+    const auto fail = [](const QString& description, const QString& details, int line)
+    { throw env::CExceptionUser(description, details, QStringLiteral(__FILE__), line); };
     const auto withStatus = [](const char16_t* description, AccessStatus status)
     { return QString::fromUtf16(description) + QString::fromLatin1(iso8211::GetStatusText(status)); };
     std::uint32_t length = 0;
     if (!GetRecordLength(length))
-        fail(u"Unable to correctly read the record length."_s, __LINE__);
+        fail(u"Unable to correctly read the record length."_s,
+             u"The record's leader gives no length that the data holds."_s, __LINE__);
+    std::string_view tag;
+    const bool tagged = GetLevelOneFieldTag(tag) == iso8211::eDataValid;
+    const QString tagText = tagged ? QString::fromLatin1(tag.data(), static_cast<qsizetype>(tag.size())) : QString();
     RecordName name;
     if (const AccessStatus status = GetRecordName(name); status != iso8211::eDataValid)
-        fail(withStatus(u"Unable to correctly retreive the foreign pointer. ", status), __LINE__);
-    std::string_view tag;
+        fail(withStatus(u"Unable to correctly retrieve the foreign pointer. ", status),
+             tagged ? u"Subfield RCNM of field %1"_s.arg(tagText)
+                    : u"The record has no field after its record identifier field."_s,
+             __LINE__);
     if (const AccessStatus status = GetLevelOneFieldTag(tag); status != iso8211::eDataValid)
-        fail(withStatus(u"Unable to read the level one Field Tag. ", status), __LINE__);
+        fail(withStatus(u"Unable to read the level one Field Tag. ", status),
+             u"The record has no field after its record identifier field."_s, __LINE__);
     int count = 0;
     if (const AccessStatus status = GetFieldCount(count, tag); status != iso8211::eDataValid)
-        fail(withStatus(u"Unable to read the field tag repeat count. ", status), __LINE__);
+        fail(withStatus(u"Unable to read the field tag repeat count. ", status), u"Field %1"_s.arg(tagText),
+             __LINE__);
     if (count >= 2)
-        fail(u"Illegal repeating field tags found."_s, __LINE__);
+        fail(u"Illegal repeating field tags found."_s, u"Field %1 occurs %2 times."_s.arg(tagText).arg(count),
+             __LINE__);
 }
 
 void CDataRecord::DumpText(QTextStream&, unsigned) const {}

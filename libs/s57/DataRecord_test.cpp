@@ -60,12 +60,14 @@ protected:
         }
         catch (const env::CExceptionUser& e)
         {
-            EXPECT_TRUE(e.GetDetails().isEmpty());
+            m_details = e.GetDetails();
             return e.GetDescription().toStdString();
         }
         return "valid";
     }
 
+    // The details of the last check that threw.
+    QString m_details;
     std::string m_ddrBytes = FormsDdr();
     iso8211::CDataDescriptiveRecord m_ddr{AsBytes(m_ddrBytes)};
 };
@@ -93,16 +95,22 @@ TEST_F(S57Record, BaseValidityCheck)
         }
         return std::string("valid");
     };
-    const std::string foreignPointer = "Unable to correctly retreive the foreign pointer. ";
+    const std::string foreignPointer = "Unable to correctly retrieve the foreign pointer. ";
 
     EXPECT_EQ(Check(w::Record(1).Field("FRID", w::Frid()).Field("ATTF", w::Attributes({{1, "a"}})).Build()),
               "valid");
     EXPECT_EQ(Check(w::Record(1).Field("FRID", w::Frid()).Field("FRID", w::Frid()).Build()),
               "Illegal repeating field tags found.");
+    EXPECT_EQ(m_details, u"Field FRID occurs 2 times."_s);
     EXPECT_EQ(Check(w::Record(1).Build()),
               foreignPointer + "The field tag could not be resolved in the DDR.");
+    EXPECT_EQ(m_details, u"The record has no field after its record identifier field."_s);
     EXPECT_EQ(Check(w::Record(1).Field("XXXX", FieldBuilder().b1(1)).Build()),
               foreignPointer + "The field tag could not be resolved in the DDR.");
+    EXPECT_EQ(m_details, u"Subfield RCNM of field XXXX"_s);
+    EXPECT_EQ(Check("99999" + w::Record(1).Field("FRID", w::Frid()).Build().substr(5)),
+              "Unable to correctly read the record length.");
+    EXPECT_EQ(m_details, u"The record's leader gives no length that the data holds."_s);
     // RCNM stored as text: the storage form doesn't fit.
     EXPECT_EQ(
         checkWith(

@@ -260,7 +260,12 @@ void CDataSetGeneralInformationRecord::CheckValidity(int expectedProduct, int ex
     if (const AccessStatus status = GetExchangePurpose(exchangePurpose); !Ok(status))
         FailStatus(u"Unable to read the Exchange Purpose"_s, status, __LINE__);
     if (expectedExchangePurpose != 3 && exchangePurpose != expectedExchangePurpose)
-        Fail(u"Unexpected Exchange Purpose"_s, Whole(exchangePurpose), __LINE__);
+        Fail(u"Unexpected Exchange Purpose"_s,
+             exchangePurpose == 2 && expectedExchangePurpose == 1
+                 ? Whole(exchangePurpose) + u" (an update file: updates are not applied; open the base cell, "
+                                            u"the file whose name ends in .000)"_s
+                 : Whole(exchangePurpose),
+             __LINE__);
 
     std::uint8_t intendedUsage = 0;
     if (const AccessStatus status = GetIntendedUsage(intendedUsage); !Ok(status))

@@ -177,7 +177,8 @@ TEST_F(GeneralInformation, CheckValidity)
         {"any product", none, true, 0, 3, "valid"},
         {"other product", none, true, 10, 3, "Unexpected Product Specification|1"},
         {"update refused", [](w::SDsid& d, w::SDssi&) { d.expp = 2; d.prof = 2; }, false, 1, 1,
-         "Unexpected Exchange Purpose|2"},
+         "Unexpected Exchange Purpose|2 (an update file: updates are not applied; open the base cell, the file "
+         "whose name ends in .000)"},
         {"update taken as either", [](w::SDsid& d, w::SDssi&) { d.expp = 2; d.prof = 2; }, false, 1, 3, "valid"},
         {"update without DSSI stops after the profile",
          [](w::SDsid& d, w::SDssi& s) { d.expp = 2; d.prof = 2; s.aall = 9; }, false, 0, 3, "valid"},

@@ -109,6 +109,43 @@ void ThrowIfCut(const std::byte* data, std::uint32_t length, std::uint32_t offse
                  __LINE__);
 }
 
+// Why the record at `offset`, which ThrowIfCut let pass, holds no bytes: what its leader says.
+QString LeaderProblem(const std::byte* data, std::uint32_t length, std::uint32_t offset)
+{
+    const std::uint32_t left = length - offset;
+    const std::byte* at = data + offset;
+    if (left < kLeaderSize)
+        return u"The record at byte %1 has %2 bytes before the end of the file, fewer than a leader's %3."_s
+            .arg(offset)
+            .arg(left)
+            .arg(kLeaderSize);
+    QString digits;
+    std::uint32_t declared = 0;
+    bool plain = true;
+    for (std::uint32_t i = 0; i < 5; ++i)
+    {
+        const auto c = static_cast<char>(at[i]);
+        plain = plain && c >= '0' && c <= '9';
+        digits += c >= ' ' && c <= '~' ? QChar(char16_t(c)) : QChar(u'?');
+        declared = declared * 10 + static_cast<std::uint32_t>(c - '0');
+    }
+    if (!plain)
+        return u"The record at byte %1 has no record length: its leader begins \"%2\"."_s.arg(offset).arg(digits);
+    if (declared > left)
+        return u"The record at byte %1 gives %2 bytes as its length, where %3 are left."_s.arg(offset)
+            .arg(declared)
+            .arg(left);
+    if (declared != 0 && declared < kLeaderSize)
+        return u"The record at byte %1 gives %2 bytes as its length, fewer than its leader's %3."_s.arg(offset)
+            .arg(declared)
+            .arg(kLeaderSize);
+    const auto identifier = static_cast<char>(at[6]);
+    if (identifier != 'D' && identifier != 'L')
+        return u"The record at byte %1 has leader identifier \"%2\" where \"D\" belongs."_s.arg(offset).arg(
+            identifier >= ' ' && identifier <= '~' ? QChar(char16_t(identifier)) : QChar(u'?'));
+    return u"The record at byte %1 has a leader that gives no usable length."_s.arg(offset);
+}
+
 // The record's length, refusing one that cannot be read or runs past the data, so the loop always
 // moves forward.
 std::uint32_t RecordLength(const iso8211::CRecord& record, std::uint32_t offset, std::uint32_t length)
@@ -169,6 +206,54 @@ private:
     int m_uncaught;
 };
 
+// The record at `offset` as far as it tells it: its name and, for a feature, its identifier.
+QString RecordIdentity(const std::byte* data, std::uint32_t length, std::uint32_t offset,
+                       const iso8211::CDataDescriptiveRecord* ddr)
+{
+    if (offset == 0)
+        return u"DDR"_s;
+    QString identity;
+    if (ddr && offset < length)
+    {
+        const CFeatureRecord record(Rest(data, length, offset), ddr);
+        RecordName name;
+        if (record.GetRecordName(name) == iso8211::eDataValid)
+            identity = FormatRecordName(name);
+        std::string_view tag;
+        LongForeignPointer foid;
+        if (record.GetLevelOneFieldTag(tag) == iso8211::eDataValid && tag == "FRID" &&
+            record.GetObjectIdentifier(foid) == iso8211::eDataValid)
+            identity += (identity.isEmpty() ? QString() : u", "_s) + FormatLongForeignPointer(foid, "feature ");
+    }
+    return identity;
+}
+
+// The lines of one record's checks, which name neither the cell nor the record, put after both. The
+// record's identity is read only when a line is written.
+class CRecordCheckLog : public pmx::CLogger
+{
+public:
+    CRecordCheckLog(pmx::CLogger& to, const QString& prefix, const std::byte* data, std::uint32_t length,
+                    std::uint32_t offset, const iso8211::CDataDescriptiveRecord* ddr) noexcept
+        : m_to(to), m_prefix(prefix), m_data(data), m_length(length), m_offset(offset), m_ddr(ddr)
+    {
+    }
+    void OnLog(LevelSet levels, const QString& text) override
+    {
+        const QString identity = RecordIdentity(m_data, m_length, m_offset, m_ddr);
+        m_to.LogToLevels(levels, m_prefix + u"Record at byte %1"_s.arg(m_offset) +
+                                     (identity.isEmpty() ? QString() : u" ("_s + identity + u')') + u": "_s + text);
+    }
+
+private:
+    pmx::CLogger& m_to;
+    const QString& m_prefix;
+    const std::byte* m_data;
+    std::uint32_t m_length;
+    std::uint32_t m_offset;
+    const iso8211::CDataDescriptiveRecord* m_ddr;
+};
+
 // The scope of the record being read: its place and, as far as the record tells them, its name and
 // feature identifier, made only when a failure unwinds through it. One scope serves the whole load: At
 // moves it to a record, Leave takes it off the records for the steps between them.
@@ -201,23 +286,8 @@ private:
     {
         try
         {
-            QString identity;
-            if (m_offset == 0)
-                identity = u"DDR"_s;
-            else if (m_ddr && m_offset < m_length)
-            {
-                const CFeatureRecord record(Rest(m_data, m_length, m_offset), m_ddr);
-                RecordName name;
-                if (record.GetRecordName(name) == iso8211::eDataValid)
-                    identity = FormatRecordName(name);
-                std::string_view tag;
-                LongForeignPointer foid;
-                if (record.GetLevelOneFieldTag(tag) == iso8211::eDataValid && tag == "FRID" &&
-                    record.GetObjectIdentifier(foid) == iso8211::eDataValid)
-                    identity += (identity.isEmpty() ? QString() : u", "_s) +
-                                FormatLongForeignPointer(foid, "feature ");
-            }
-            env::CContextScope(u"Reading record at byte %1"_s.arg(m_offset), identity, kSource, __LINE__)
+            env::CContextScope(u"Reading record at byte %1"_s.arg(m_offset),
+                               RecordIdentity(m_data, m_length, m_offset, m_ddr), kSource, __LINE__)
                 .Record();
         }
         catch (...)
@@ -416,6 +486,53 @@ int MissingGeometryCode(const CFeature& feature)
         return area->GetAreas().GetAreas().empty() ? 3 : 0;
     return 0;
 }
+// A feature this far beyond the cell's coverage (1e-7 degree) has a coordinate that cannot be right.
+constexpr std::int32_t kCoverageReach = 10000000;
+
+// How far, in degrees, `extent` reaches beyond `coverage`; longitudes only where neither crosses 180.
+double DegreesBeyond(const geo::SCylRect& coverage, const geo::SCylRect& extent)
+{
+    std::int64_t beyond = std::max<std::int64_t>({0, std::int64_t(extent.north) - coverage.north,
+                                                  std::int64_t(coverage.south) - extent.south});
+    if (!coverage.Crosses() && !extent.Crosses())
+        beyond = std::max<std::int64_t>({beyond, std::int64_t(extent.east) - coverage.east,
+                                         std::int64_t(coverage.west) - extent.west});
+    return static_cast<double>(beyond) / 1e7;
+}
+
+// One line for each feature reaching too far beyond the coverage, naming it by its record, which is
+// looked for again (from the first feature record on) only when there is such a feature.
+void NoteFeaturesBeyondCoverage(const std::vector<const CFeature*>& beyond, const geo::SCylRect& coverage,
+                                const std::byte* data, std::uint32_t length, std::uint32_t featuresFrom,
+                                const iso8211::CDataDescriptiveRecord& ddr, pmx::CLogger& log, const QString& prefix)
+{
+    std::map<LongForeignPointer, RecordName> records;
+    for (const CFeature* feature : beyond)
+        records.emplace(feature->GetLongName(), RecordName{});
+    for (std::uint32_t at = featuresFrom; at < length;)
+    {
+        const CFeatureRecord record(Rest(data, length, at), &ddr);
+        std::uint32_t recordLength = 0;
+        if (!record.GetRecordLength(recordLength) || recordLength == 0)
+            break;
+        LongForeignPointer foid;
+        RecordName name;
+        if (record.GetObjectIdentifier(foid) == iso8211::eDataValid &&
+            record.GetRecordName(name) == iso8211::eDataValid)
+            if (const auto found = records.find(foid); found != records.end() && found->second.RCNM == 0)
+                found->second = name; // the first of a repeated identifier is the one kept
+        at += recordLength;
+    }
+    for (const CFeature* feature : beyond)
+    {
+        const RecordName& name = records[feature->GetLongName()];
+        log.Log(pmx::CLogger::eLevelProblem,
+                u"%1Feature %2 (%3) reaches %4\u00B0 beyond the cell's coverage: a coordinate of its geometry "
+                u"is likely damaged."_s.arg(prefix, name.RCNM != 0 ? FormatRecordName(name) : u"FE ?"_s,
+                                          FormatLongForeignPointer(feature->GetLongName()))
+                    .arg(DegreesBeyond(coverage, GetFeatureExtent(*feature)), 0, 'f', 1));
+    }
+}
 } // namespace
 
 QString UnreferencedVectorLine(const QString& prefix, const QString& type, std::uint32_t id)
@@ -436,6 +553,10 @@ void LoadCell(CCell& cell, const SLoadCellRequest& request)
 {
     const QString name = request.name.isEmpty() ? u"Reading "_s + request.path : request.name;
     const env::CContextScope scope(name, u"Loading: "_s + request.path, kSource, 344);
+    // An empty file cannot be mapped, and the mapping would call that the end of the file.
+    if (const QFileInfo info(request.path); info.isFile() && info.size() == 0)
+        throw env::CExceptionUser(u"Unable to open file"_s, u"The file is empty: "_s + request.path,
+                                  QString::fromLatin1(kSource), 344);
     const file::CFileMapping mapping(request.path, false, 0, false);
     if (mapping.GetLength() > 0xFFFFFFFFu)
         throw env::CExceptionUser(u"Unable to open file"_s, request.path, QString::fromLatin1(kSource), 344);
@@ -495,9 +616,20 @@ void LoadOnce(CCell& cell, const std::byte* data, std::uint32_t length, const ch
     ThrowIfCut(data, length, offset, 'D', u"DSID");
     const CDataSetGeneralInformationRecord dsid(Rest(data, length, offset), &ddr);
     int product = 0;
-    if (dsid.GetProductSpecification(product) != iso8211::eDataValid)
-        fail(u"Invalid ProductSpecification"_s, QString(), 497);
-    dsid.CheckValidity(product, kExpectedExchangePurpose, monitor, settings);
+    if (!dsid.HoldsBytes())
+        fail(u"Invalid ProductSpecification"_s, LeaderProblem(data, length, offset), 497);
+    if (const iso8211::AccessStatus status = dsid.GetProductSpecification(product); status != iso8211::eDataValid)
+    {
+        const char* text = iso8211::GetStatusText(status);
+        fail(u"Invalid ProductSpecification"_s,
+             u"The DSID record at byte %1 gives no product specification (PRSP): %2"_s.arg(offset).arg(
+                 text ? QString::fromLatin1(text) : u"status %1"_s.arg(static_cast<int>(status))),
+             497);
+    }
+    {
+        CRecordCheckLog checkLog(monitor, prefix, data, length, offset, &ddr);
+        dsid.CheckValidity(product, kExpectedExchangePurpose, checkLog, settings);
+    }
     std::uint8_t usage = 0;
     dsid.GetIntendedUsage(usage);
     if ((product == 10 || product == 20) && (usage & 0x80))
@@ -529,7 +661,12 @@ void LoadOnce(CCell& cell, const std::byte* data, std::uint32_t length, const ch
     recordScope.At(offset);
     ThrowIfCut(data, length, offset, 'D', u"DSPM");
     const CDataSetGeographicReferenceRecord dspm(Rest(data, length, offset), &ddr);
-    dspm.CheckValidity(product, kExpectedExchangePurpose, monitor, settings);
+    if (!dspm.HoldsBytes())
+        fail(u"Unable to correctly read the record length."_s, LeaderProblem(data, length, offset), __LINE__);
+    {
+        CRecordCheckLog checkLog(monitor, prefix, data, length, offset, &ddr);
+        dspm.CheckValidity(product, kExpectedExchangePurpose, checkLog, settings);
+    }
     std::uint32_t comf = 0;
     if (dspm.GetCoordinateMultiplicationFactor(comf) != iso8211::eDataValid || comf == 0)
         fail(u"Unable to read the coordinate multiplication factor (COMF)"_s, RecordNameText(dspm), 0);
@@ -668,6 +805,7 @@ void LoadOnce(CCell& cell, const std::byte* data, std::uint32_t length, const ch
     int latSpacing = 1000000;
     const pvc::CDistance vertexTolerance(static_cast<double>(toleranceScale) * tolerance, pvc::CDistance::Metres);
     bool vectorPhase = true;
+    std::uint32_t featuresFrom = length;
     // Edges wait to be simplified until the vector phase ends, to be simplified together on several threads.
     CDeferredEdges unsimplified;
 
@@ -1063,8 +1201,9 @@ void LoadOnce(CCell& cell, const std::byte* data, std::uint32_t length, const ch
             // the kind's own. Only the first record after the vectors is made again, as a feature.
             const iso8211::Bytes rest = Rest(data, length, offset);
             recordScope.At(offset);
+            CRecordCheckLog checkLog(log, prefix, data, length, offset, &ddr);
             if (vectorPhase && checksAhead)
-                if (SVectorAhead* made = checksAhead->TakeVector(offset, log))
+                if (SVectorAhead* made = checksAhead->TakeVector(offset, checkLog))
                 {
                     recordLength = made->recordLength;
                     takeVector(*made);
@@ -1078,7 +1217,10 @@ void LoadOnce(CCell& cell, const std::byte* data, std::uint32_t length, const ch
             else
                 record = &featureRecord.emplace(rest, &ddr);
             if (!record->HoldsBytes())
+            {
                 ThrowIfCut(data, length, offset, 'D', u"data");
+                fail(u"Unable to correctly read the record length."_s, LeaderProblem(data, length, offset), __LINE__);
+            }
             const bool checkedAhead = checksAhead && checksAhead->TakeBase(offset);
             if (!checkedAhead)
                 record->CDataRecord::CheckValidity(product, kExpectedExchangePurpose, log, settings);
@@ -1089,6 +1231,7 @@ void LoadOnce(CCell& cell, const std::byte* data, std::uint32_t length, const ch
                 if (record->GetLevelOneFieldTag(tag) != iso8211::eDataValid || tag != "VRID")
                 {
                     vectorPhase = false;
+                    featuresFrom = offset;
                     recordScope.Leave();
                     endOfVectors();
                     recordScope.At(offset);
@@ -1099,8 +1242,9 @@ void LoadOnce(CCell& cell, const std::byte* data, std::uint32_t length, const ch
             if (vectorPhase)
             {
                 const CVectorRecord& vector = *vectorRecord;
-                if (!checkedAhead || !checksAhead->TakeKind(vector, monitor))
-                    vector.CheckKind(product, kExpectedExchangePurpose, monitor, settings);
+                CRecordCheckLog vectorLog(monitor, prefix, data, length, offset, &ddr);
+                if (!checkedAhead || !checksAhead->TakeKind(vector, vectorLog))
+                    vector.CheckKind(product, kExpectedExchangePurpose, vectorLog, settings);
                 RecordName recordName;
                 vector.GetRecordName(recordName);
                 switch (recordName.RCNM)
@@ -1130,8 +1274,8 @@ void LoadOnce(CCell& cell, const std::byte* data, std::uint32_t length, const ch
                 return true;
             }
             const CFeatureRecord& feature = *featureRecord;
-            if (!checkedAhead || !checksAhead->TakeKind(feature, log))
-                feature.CheckKind(product, kExpectedExchangePurpose, log, settings);
+            if (!checkedAhead || !checksAhead->TakeKind(feature, checkLog))
+                feature.CheckKind(product, kExpectedExchangePurpose, checkLog, settings);
             bool read = true;
             if (coverageOnly)
             {
@@ -1252,6 +1396,15 @@ void LoadOnce(CCell& cell, const std::byte* data, std::uint32_t length, const ch
     std::optional<CDerivedAttributesAhead> derivedAhead;
     // Where each discrete and dependent feature stands in the tables' order.
     std::vector<std::uint32_t> discreteFrom, dependentFrom;
+    // The coverage's own extent, and the features that reach too far beyond it.
+    geo::SCylRect coverage;
+    if (!coverageOnly)
+        for (const auto& [key, feature] : tables.features)
+            if (feature->IsCoverage())
+                coverage = coverage.Union(GetFeatureExtent(*feature));
+    const geo::SCylRect reach =
+        coverage.IsEmpty() ? coverage : coverage.Inflate(kCoverageReach, kCoverageReach, 10000000);
+    std::vector<const CFeature*> beyondCoverage;
     CParallelJobs jobs(
         3,
         [&](std::size_t job) {
@@ -1298,7 +1451,12 @@ void LoadOnce(CCell& cell, const std::byte* data, std::uint32_t length, const ch
                         dependentFrom.push_back(position);
                 }
                 if (!feature->IsNoCoverage())
-                    extent = extent.Union(GetFeatureExtent(*feature));
+                {
+                    const geo::SCylRect featureExtent = GetFeatureExtent(*feature);
+                    extent = extent.Union(featureExtent);
+                    if (!reach.IsEmpty() && !featureExtent.IsEmpty() && !reach.Contains(featureExtent))
+                        beyondCoverage.push_back(feature);
+                }
                 ++position;
             }
         },
@@ -1319,6 +1477,8 @@ void LoadOnce(CCell& cell, const std::byte* data, std::uint32_t length, const ch
             if (failed[job])
                 std::rethrow_exception(failed[job]);
     }
+    if (!beyondCoverage.empty())
+        NoteFeaturesBeyondCoverage(beyondCoverage, coverage, data, length, featuresFrom, ddr, monitor, prefix);
     cell.SetExtent(extent);
     // The index is built here, the Group 1 set made and the tables drop their references, freeing what only
     // they held. The tables go on while the rest is worked out: nothing after this takes or drops a

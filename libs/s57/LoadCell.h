@@ -50,7 +50,9 @@ struct SUpdateHistoryEntry
 // area's hole outside its perimeters, the cell is read once more at tolerance 0 with a line in the log,
 // so the factories may see a record twice (the features of the first read are gone by then). A failure
 // leaves context lines that give the place of the record being read and, as far as it tells them, its
-// name and feature identifier; a file cut short is refused with "Unexpected end of file".
+// name and feature identifier; a file cut short is refused with "Unexpected end of file". The records'
+// check lines follow the cell's name and the record's place, and a feature reaching more than a degree
+// beyond the cell's coverage (a damaged coordinate) is named in the log.
 void LoadCell(CCell& cell, const SLoadCellRequest& request);
 void LoadCellFromMemory(CCell& cell, const std::byte* data, std::uint32_t length, const char* catalyst,
                         std::uint32_t catalystLength, const std::vector<SUpdateHistoryEntry>& history,

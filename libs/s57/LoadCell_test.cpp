@@ -976,3 +976,133 @@ TEST(LoadCell, APointOnANodeOfThreeDimensionalPointsStandsOnTheFirst)
     ASSERT_NE(sounding, nullptr);
     EXPECT_EQ(sounding->GetSounding().GetSoundings().size(), 2u);
 }
+
+namespace
+{
+// A light inside a coverage area of one degree at 50 N 1 W: vector records 3 to 5, features 6 and 7.
+std::string CoveredLightCell(std::int32_t lightLat = 505000000)
+{
+    return Header() + Node(3, 110, 1, lightLat, -5000000) +
+           SquareArea(4, 302, 9, 500000000, -10000000, 10000000, {{18, "1"}}) +
+           Feature(7, 1, 75, 100, [](auto& r) { r.Field("FSPT", w::Fspt({{110, 1, 255, 255, 0, 255}})); });
+}
+
+// The places of the records of a cell, from their leaders.
+std::vector<std::uint32_t> RecordOffsets(const std::string& bytes)
+{
+    std::vector<std::uint32_t> offsets;
+    for (std::uint32_t at = 0; at < bytes.size(); at += static_cast<std::uint32_t>(std::stoul(bytes.substr(at, 5))))
+        offsets.push_back(at);
+    return offsets;
+}
+} // namespace
+
+TEST(LoadCell, DamagedFilesSayWhatIsWrong)
+{
+    const std::string whole = CoveredLightCell();
+    const std::vector<std::uint32_t> at = RecordOffsets(whole);
+    ASSERT_EQ(at.size(), 8u);
+    const std::uint32_t dsid = at[1];
+    const std::uint32_t vector = at[3];
+    const auto damaged = [&](std::uint32_t offset, const std::string& bytes)
+    { return std::string(whole).replace(offset, bytes.size(), bytes); };
+    const auto text = [](std::string_view format, std::uint32_t offset, std::size_t left = 0)
+    {
+        const QString withOffset = QString::fromLatin1(format.data(), qsizetype(format.size())).arg(offset);
+        return withOffset.contains(u"%2"_s) ? withOffset.arg(left) : withOffset;
+    };
+    w::SDsid update;
+    update.expp = 2;
+    const std::string shiftedDdr = damaged(0, QByteArray::number(at[1] + 7).rightJustified(5, '0').toStdString());
+    struct SCase
+    {
+        const char* what;
+        std::string bytes;
+        const char* fileName;
+        QString error;
+    };
+    const SCase cases[] = {
+        {"empty", std::string(), "CELL.000", u"Unable to open file | The file is empty: %1"_s},
+        {"update", Header(update), "CELL.001",
+         u"Unexpected Exchange Purpose | 2 (an update file: updates are not applied; open the base cell, the "
+         u"file whose name ends in .000)"_s},
+        {"DSID length not digits", damaged(dsid, "x"), "CELL.000",
+         u"Invalid ProductSpecification | The record at byte %1 has no record length: its leader begins \"x"_s
+                 .arg(dsid) +
+             QString::fromStdString(whole.substr(dsid + 1, 4)) + u"\"."_s},
+        {"DDR length into the DSID", shiftedDdr, "CELL.000",
+         u"Invalid ProductSpecification | The record at byte %1 has no record length: its leader begins \""_s.arg(
+             at[1] + 7) +
+             QString::fromStdString(whole.substr(at[1] + 7, 5)).replace(QChar(0x1E), u'?').replace(QChar(0x1F), u'?') +
+             u"\"."_s},
+        {"DSID identifier", damaged(dsid + 6, "X"), "CELL.000",
+         text("Invalid ProductSpecification | The record at byte %1 has leader identifier \"X\" where \"D\" "
+              "belongs.",
+              dsid)},
+        {"record length 99999", damaged(vector, "99999 X"), "CELL.000",
+         text("Unable to correctly read the record length. | The record at byte %1 gives 99999 bytes as its "
+              "length, where %2 are left.",
+              vector, whole.size() - vector)},
+        {"record of an unknown field",
+         whole.substr(0, vector) + w::Record(3).Field("XXXX", zvtest::FieldBuilder().b1(1)).Build() +
+             whole.substr(at[4]),
+         "CELL.000",
+         u"Unable to correctly retrieve the foreign pointer. The field tag could not be resolved in the DDR. | "
+         u"Subfield RCNM of field XXXX"_s},
+    };
+    QTemporaryDir dir;
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const QString path = dir.filePath(QString::fromLatin1(c.fileName));
+        ASSERT_TRUE(WriteFile(path, c.bytes));
+        s57::CCell cell;
+        const SFileLoad load = LoadFile(cell, path);
+        EXPECT_EQ(load.error, c.error.contains(u"%1"_s) ? c.error.arg(path) : c.error);
+        EXPECT_TRUE(cell.GetDiscreteFeatures().empty());
+        QFile::remove(path);
+    }
+}
+
+TEST(LoadCell, CheckLinesNameTheCellAndTheRecord)
+{
+    // Each check's line follows the cell's name and the record that gave it.
+    w::SFrid frid;
+    frid.rcid = 8;
+    frid.objl = 16427;
+    frid.ruin = 101;
+    const std::string base = CoveredLightCell();
+    const std::string bytes =
+        base + w::Record(8).Field("FRID", w::Frid(frid)).Field("FOID", w::Foid(550, 200, 1)).Build();
+    s57::CCell cell;
+    const QStringList lines = Load(cell, bytes).filter(u"Unexpected"_s);
+    const QString record = u"T, Record at byte %1 (FE 0000000008, feature 550 0000000200 00001): "_s.arg(base.size());
+    EXPECT_EQ(lines, (QStringList{record + u"Unexpected Update Instruction: 101"_s,
+                                  record + u"Unexpected Object Class: 16427"_s}));
+}
+
+TEST(LoadCell, AFeatureFarBeyondTheCoverageIsNamed)
+{
+    // One coordinate of the light's node off by 54 degrees; the same light inside its coverage, and one
+    // just beyond it, say nothing.
+    struct SCase
+    {
+        std::int32_t lat;
+        QStringList lines;
+    };
+    const SCase cases[] = {
+        {505000000, {}},
+        {512000000, {}},
+        {-35000000,
+         {u"T, Feature FE 0000000007 (550 0000000100 00001) reaches 53.5\u00B0 beyond the cell's coverage: a "
+          u"coordinate of its geometry is likely damaged."_s}},
+    };
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(c.lat);
+        s57::CCell cell;
+        const QStringList lines = Load(cell, CoveredLightCell(c.lat)).filter(u"coverage"_s);
+        EXPECT_EQ(lines, c.lines);
+        EXPECT_EQ(cell.GetDiscreteFeatures().size(), 2u);
+    }
+}

@@ -689,6 +689,38 @@ TEST_F(HttpDownloaderTest, BrokenAnswersHaveTheirOwnTexts)
         EXPECT_EQ(Read(Path()), "earlier");
     }
 }
+TEST_F(HttpDownloaderTest, RedirectsToSchemesThatAreNotFollowedFailAsRedirects)
+{
+    // A good redirect followed by a garbled answer is still the answer's fault.
+    struct SCase
+    {
+        QByteArray location;
+        QString details;
+    };
+    const SCase cases[] = {
+        {"file:///etc/passwd", u"Redirect failed"_s},
+        {"ftp://127.0.0.1/Notices.xml", u"Redirect failed"_s},
+        {"gopher://127.0.0.1/", u"Redirect failed"_s},
+        {"/garbled", u"Can't parse server response"_s},
+    };
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(c.location.toStdString());
+        Write(Path(), "earlier");
+        CTestHttpServer server(
+            [&](const SReceivedRequest& request, int)
+            {
+                if (request.target == "/garbled")
+                    return SScriptedResponse{"garbage\r\n\r\n"};
+                return SScriptedResponse{MakeResponse(302, "Found", {{"Location", c.location}}, "moved")};
+            });
+        const env::CExceptionUser e = Failure([&] { Downloader(server)->DownloadFile(Path()); });
+        EXPECT_EQ(e.GetDescription(), u"Internal error"_s);
+        EXPECT_EQ(e.GetDetails(), c.details);
+        EXPECT_EQ(Read(Path()), "earlier");
+    }
+}
+
 // A TLS server whose certificate, made for the test, is signed by no authority the system trusts.
 class CSelfSignedServer
 {

@@ -249,6 +249,9 @@ struct CHttpTransfer::SState
     DWORD status = 0;
     bool inHeaders = false;
     bool headersComplete = false;
+    // The last headers were a redirect that the library goes on to follow; cleared once the next request
+    // is out, so that a failure in between is the redirect's.
+    bool redirectPending = false;
     std::vector<std::pair<QByteArray, QByteArray>> headers;
 
     std::ostream* out = nullptr;
@@ -368,7 +371,10 @@ struct CHttpTransfer::SState
         // memory; while the headers are read, that is what its out of memory means.
         if (headerOverflow || (result == CURLE_OUT_OF_MEMORY && requestOut && !headersComplete))
             error = ERROR_WINHTTP_HEADER_SIZE_OVERFLOW;
-        // Once the request is out, the only protocol the library can find unsupported is what came
+        // A redirect to a scheme that is not followed (file, ftp, https down to http) or to no URL at all.
+        else if (redirectPending && (result == CURLE_UNSUPPORTED_PROTOCOL || result == CURLE_URL_MALFORMAT))
+            error = ERROR_WINHTTP_REDIRECT_FAILED;
+        // Once the request is out, the only other protocol the library can find unsupported is what came
         // back: a missing or garbled status line.
         else if (result == CURLE_UNSUPPORTED_PROTOCOL && requestOut)
             error = ERROR_WINHTTP_INVALID_SERVER_RESPONSE;
@@ -410,7 +416,8 @@ struct CHttpTransfer::SState
         {
             s->inHeaders = false;
             // Interim answers and redirects that will be followed are not the response.
-            if (s->status >= 200 && !(IsRedirect(s->status) && s->HasLocation()))
+            s->redirectPending = IsRedirect(s->status) && s->HasLocation();
+            if (s->status >= 200 && !s->redirectPending)
                 s->headersComplete = true;
         }
         else if ((line.startsWith(' ') || line.startsWith('\t')) && !s->headers.empty())
@@ -485,6 +492,7 @@ struct CHttpTransfer::SState
         auto* s = static_cast<SState*>(user);
         s->phase = Phase::Transferring;
         s->requestOut = true;
+        s->redirectPending = false;
         s->Activity();
         s->RestartWindow();
         return CURL_PREREQFUNC_OK;
