@@ -17,6 +17,23 @@ if(ZV_CCACHE AND DEFINED ENV{CCACHE_BASEDIR})
 endif()
 add_compile_options(-fmacro-prefix-map=${CMAKE_SOURCE_DIR}/=)
 
+# gold links the tests' large static executables three to four times faster than the default linker, and
+# linking is a third of a build's processor time; binutils brings it, so every machine has it. With clang's
+# sanitizers gold warns about each of the runtime's local symbols, so clang uses lld (scripts/setup fuzz).
+find_program(ZV_GOLD ld.gold)
+find_program(ZV_LLD ld.lld)
+set(ZV_LINKER "" CACHE STRING "Linker for -fuse-ld= (default: lld with clang, gold with g++, where found)")
+if(NOT ZV_LINKER)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang" AND ZV_LLD)
+    set(ZV_LINKER lld)
+  elseif(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND ZV_GOLD)
+    set(ZV_LINKER gold)
+  endif()
+endif()
+if(ZV_LINKER)
+  add_link_options(-fuse-ld=${ZV_LINKER})
+endif()
+
 # Processor faults on covered threads become exceptions; the compiler must then allow any
 # instruction, not only calls, to throw.
 add_compile_options(-fnon-call-exceptions)
@@ -94,6 +111,11 @@ function(zv_bench name)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} benchmark::benchmark_main)
 endfunction()
 
+# The sanitizer preset leaves the replays out: the fuzz preset runs the same corpora under the same
+# sanitizers, and their 76 executables took half that preset's disk (6.5 of 13 GB) and over a quarter of
+# its build time.
+option(ZV_FUZZ_REPLAYS "Build each fuzz target as a test replaying its corpus" ON)
+
 # zv_fuzzers(<name> FUZZERS ... DEPS ...): each <Stem>_fuzz.cpp defines LLVMFuzzerTestOneInput.
 # Normal builds make it a test that replays the committed corpus in the folder's fuzz/<Stem>/; with
 # ZV_FUZZ (clang, -fsanitize=fuzzer-no-link) it becomes a libFuzzer executable <name>_<Stem>_fuzz.
@@ -108,7 +130,7 @@ function(zv_fuzzers name)
       target_link_libraries(${name}_${stem}_fuzz PRIVATE ${ARG_DEPS})
       target_link_options(${name}_${stem}_fuzz PRIVATE -fsanitize=fuzzer)
       add_dependencies(zv_fuzz_targets ${name}_${stem}_fuzz)
-    elseif(ZV_BUILD_TESTS)
+    elseif(ZV_BUILD_TESTS AND ZV_FUZZ_REPLAYS)
       set(exe ${name}_${stem}_fuzz_replay)
       add_executable(${exe} ${f})
       target_compile_options(${exe} PRIVATE ${ZV_TEST_COMPILE_OPTIONS})
