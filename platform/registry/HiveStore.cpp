@@ -35,8 +35,8 @@ constexpr char kMachineReadOnlyVariable[] = "PELLMARK_REGISTRY_MACHINE_READONLY"
 constexpr char16_t kMachineFolder[] = u"/var/lib/pellmark-registry";
 // A hive that changes while we read or set it aside is looked at again, but not for ever.
 constexpr int kMaxAttempts = 3;
-// A group that keeps growing (a key held open and written without end) is written out at this size.
-constexpr std::size_t kMaxGroupChanges = 1024;
+// Changes that later ones took the place of are cleared out once they are this many and half the list.
+constexpr std::size_t kMinReplacedToClear = 64;
 
 std::mutex g_problemMutex;
 QString g_problem;
@@ -185,6 +185,35 @@ timespec Next(timespec time)
     return time;
 }
 
+QStringList FoldedPath(const QStringList& path)
+{
+    QStringList folded;
+    folded.reserve(path.size());
+    for (const QString& part : path)
+        folded.append(FoldName(part));
+    return folded;
+}
+
+// Whether path (folded) is at or below key (folded); strictly below when strict.
+bool Inside(const QStringList& path, const QStringList& key, bool strict)
+{
+    return path.size() >= key.size() + (strict ? 1 : 0) && std::equal(key.begin(), key.end(), path.begin());
+}
+
+// Gives tree the key at path when view has it, spelt as there; the keys on the way hold nothing more.
+void AddKeyFromView(SHiveKey& tree, const SHiveKey& view, const QStringList& path)
+{
+    if (path.isEmpty() || tree.Find(path) || !view.Find(path))
+        return;
+    SHiveKey* node = &tree;
+    const SHiveKey* seen = &view;
+    for (const QString& part : path)
+    {
+        seen = seen->Subkey(part);
+        node = &node->AddSubkey(seen->name);
+    }
+}
+
 bool CanWriteFolderOrNearestExisting(QString folder)
 {
     while (!QFileInfo::exists(folder))
@@ -237,8 +266,8 @@ CHiveStore& CHiveStore::Get(EHive hive)
 
 CHiveStore::~CHiveStore()
 {
-    // At exit (or when the library holding this store is unloaded) the open group is written as a
-    // close would write it; a thread that still holds the store is not waited for.
+    // At exit (or when the library holding this store is unloaded) the open groups are written as
+    // closes would write them; a thread that still holds the store is not waited for.
     std::unique_lock lock(m_mutex, std::try_to_lock);
     if (lock.owns_lock())
         Flush();
@@ -255,43 +284,75 @@ void CHiveStore::AdoptGroup()
     const pid_t self = CurrentProcess();
     if (m_owner == self)
         return;
-    // A child made by fork inherits its parent's group; the parent writes it, the child forgets it.
-    if (m_groupFile)
-        m_groupFile->Release();
-    m_groupFile.reset();
+    // A child made by fork inherits its parent's groups; the parent writes them, the child forgets them.
+    for (auto& [id, group] : m_groups)
+        group.file->Release();
+    m_groups.clear();
     if (!m_pending.empty())
         m_valid = false;
     m_pending.clear();
-    m_groupBytes.clear();
+    m_replaced = 0;
+    m_serialized = 0;
     m_unflushed = false;
     m_owner = self;
 }
 
-void CHiveStore::DropGroup()
+void CHiveStore::RemovePending(const std::function<bool(const SPending&)>& remove)
 {
-    m_groupFile.reset();
-    m_groupBytes.clear();
+    std::erase_if(m_pending, remove);
+    m_replaced = 0;
+    for (auto& [id, group] : m_groups)
+        group.values.clear();
+    for (std::size_t i = 0; i < m_pending.size(); ++i)
+    {
+        const SPending& pending = m_pending[i];
+        if (!pending.change)
+            ++m_replaced;
+        else if (!pending.slot.isEmpty())
+            m_groups[pending.group].values[pending.slot] = i;
+    }
+}
+
+void CHiveStore::DropGroup(GroupId group)
+{
+    const auto it = m_groups.find(group);
+    if (it == m_groups.end())
+        return;
+    m_groups.erase(it);
+    if (m_serialized == group)
+        m_serialized = 0;
+    // The tree is made again from the file and the other groups' changes.
+    m_valid = false;
+    RemovePending([group](const SPending& pending) { return pending.group == group; });
+}
+
+void CHiveStore::DropGroups()
+{
+    m_groups.clear();
+    m_serialized = 0;
     if (!m_pending.empty())
         m_valid = false;
     m_pending.clear();
+    m_replaced = 0;
 }
 
 void CHiveStore::Replay()
 {
-    m_groupCurrent = false;
+    m_serialized = 0;
     // Changes that no longer fit (their key was deleted meanwhile) are dropped, as they would have been
     // had the other writer come first.
-    for (const Change& change : m_pending)
+    for (const SPending& pending : m_pending)
     {
         bool changed = false;
-        change(m_root, changed);
+        if (pending.change)
+            pending.change(m_root, changed);
     }
 }
 
 void CHiveStore::Reset()
 {
     AdoptGroup();
-    DropGroup();
+    DropGroups();
     m_unflushed = false;
     m_defaultFolder.clear();
     m_path.clear();
@@ -333,7 +394,7 @@ void CHiveStore::SyncPath()
     {
         // A group belongs to the hive it was written for.
         if (!m_path.isEmpty())
-            EndGroup();
+            EndGroups(win::EFlush::Now);
         m_unflushed = false;
         m_path = path;
         m_root.Clear();
@@ -513,8 +574,8 @@ DWORD CHiveStore::SetAside(const SIdentity& identity, const QString& reason, boo
                 if (::rename(QFile::encodeName(m_path).constData(), QFile::encodeName(aside).constData()) ==
                     0)
                 {
-                    // The open group was made against the damaged hive's contents; it goes with them.
-                    DropGroup();
+                    // The open groups were made against the damaged hive's contents; they go with them.
+                    DropGroups();
                     SetHiveProblem(
                         u"The registry hive %1 is damaged (%2); it was kept as %3 and a new hive begun."_s
                             .arg(m_path, reason, aside));
@@ -543,8 +604,8 @@ bool CHiveStore::Writable()
             return false;
     }
     SyncPath();
-    // The open group's replacement is made already; a right taken away since fails its end.
-    if (m_groupFile)
+    // The open groups' replacements are made already; a right taken away since fails their end.
+    if (!m_groups.empty())
         return true;
     const QByteArray file = QFile::encodeName(m_path);
     if (::access(file.constData(), F_OK) == 0 && ::access(file.constData(), W_OK) != 0)
@@ -553,7 +614,7 @@ bool CHiveStore::Writable()
     return CanWriteFolderOrNearestExisting(QFileInfo(m_path).absolutePath());
 }
 
-DWORD CHiveStore::Modify(Change change)
+DWORD CHiveStore::Modify(GroupId group, Change change, SScope scope)
 {
     SyncPath();
     AdoptGroup();
@@ -575,17 +636,64 @@ DWORD CHiveStore::Modify(Change change)
         m_valid = false;
         return result;
     }
-    m_pending.push_back(std::move(change));
-    m_groupCurrent = false;
-    if (!m_groupFile)
+    QStringList folded = FoldedPath(scope.key);
+    if (scope.removes)
     {
-        if (const DWORD written = WriteGroupFile(SerializeHive(m_root, RootName())); written != ERROR_SUCCESS)
+        // What other groups would write inside the key went from the tree with it (values only when the
+        // key stays): they must not bring it back when they are written.
+        const bool kept = scope.keepsKey;
+        const auto inside = [&folded, group, kept](const SPending& pending)
         {
-            DropGroup();
-            return written;
+            if (pending.group == group || !pending.change)
+                return false;
+            return Inside(pending.folded, folded, kept) ||
+                   (kept && pending.folded == folded && !pending.slot.isEmpty());
+        };
+        if (std::any_of(m_pending.begin(), m_pending.end(), inside))
+        {
+            RemovePending(inside);
+            // A group left with no change writes nothing.
+            std::erase_if(m_groups,
+                          [this](const auto& entry)
+                          {
+                              return std::none_of(m_pending.begin(), m_pending.end(),
+                                                  [&entry](const SPending& pending)
+                                                  { return pending.group == entry.first; });
+                          });
+            if (!m_groups.contains(m_serialized))
+                m_serialized = 0;
         }
     }
-    return m_pending.size() < kMaxGroupChanges ? ERROR_SUCCESS : EndGroup();
+    SGroup& state = m_groups[group];
+    QString slot = scope.value ? folded.join(u'\\') + u'\n' + FoldName(*scope.value) : QString();
+    if (!slot.isEmpty())
+    {
+        const auto [it, added] = state.values.try_emplace(slot, m_pending.size());
+        if (!added)
+        {
+            m_pending[it->second].change = nullptr;
+            ++m_replaced;
+            it->second = m_pending.size();
+        }
+    }
+    m_pending.push_back(
+        {group, std::move(change), std::move(folded), std::move(scope.needs), std::move(slot)});
+    m_serialized = 0;
+    if (!state.file)
+    {
+        if (const DWORD written = WriteGroupFile(state, SerializeHive(m_root, RootName()));
+            written != ERROR_SUCCESS)
+        {
+            DropGroup(group);
+            return written;
+        }
+        // With no other group open, that file holds what the group will put in place.
+        if (m_groups.size() == 1)
+            m_serialized = group;
+    }
+    if (m_replaced >= kMinReplacedToClear && 2 * m_replaced >= m_pending.size())
+        RemovePending([](const SPending& pending) { return !pending.change; });
+    return ERROR_SUCCESS;
 }
 
 std::unique_ptr<win::CAtomicFile> CHiveStore::NewGroupFile() const
@@ -595,7 +703,7 @@ std::unique_ptr<win::CAtomicFile> CHiveStore::NewGroupFile() const
     return std::make_unique<win::CAtomicFile>(m_path, m_hive == EHive::User ? 0600 : 0666);
 }
 
-DWORD CHiveStore::WriteGroupFile(const QByteArray& bytes)
+DWORD CHiveStore::WriteGroupFile(SGroup& state, const QByteArray& bytes)
 {
     const QString folder = QFileInfo(m_path).absolutePath();
     if (!QDir().mkpath(folder))
@@ -609,16 +717,15 @@ DWORD CHiveStore::WriteGroupFile(const QByteArray& bytes)
         SetHiveProblem(u"Cannot write the registry hive %1: %2"_s.arg(m_path, file->ErrorText()));
         return WriteFailure(file->Error());
     }
-    m_groupFile = std::move(file);
-    m_groupBytes = bytes;
-    m_groupCurrent = true;
+    state.file = std::move(file);
+    state.bytes = bytes;
     return ERROR_SUCCESS;
 }
 
-DWORD CHiveStore::EndGroup(win::EFlush flush)
+DWORD CHiveStore::EndGroup(GroupId group, win::EFlush flush)
 {
     AdoptGroup();
-    if (m_pending.empty())
+    if (!m_groups.contains(group))
         return ERROR_SUCCESS;
     DWORD result = ERROR_SUCCESS;
     {
@@ -630,36 +737,92 @@ DWORD CHiveStore::EndGroup(win::EFlush flush)
             result = win::Win32ErrorFromErrno(lock.Error());
         }
         // Another process may have written since we last looked, and a file of the same size written
-        // within the same clock tick can look unchanged: compare the bytes. A newer file gets the group's
-        // changes applied again.
-        else if (result = Load(true, true); result == ERROR_SUCCESS && !m_pending.empty())
+        // within the same clock tick can look unchanged: compare the bytes. A newer file gets the groups'
+        // changes applied again (a damaged one takes them all with it).
+        else if (result = Load(true, true); result == ERROR_SUCCESS)
         {
-            const QByteArray bytes = m_groupCurrent ? m_groupBytes : SerializeHive(m_root, RootName());
-            result = Save(bytes, flush);
+            if (const auto it = m_groups.find(group); it != m_groups.end())
+                result = WriteGroup(group, it->second, flush);
         }
     }
     if (result != ERROR_SUCCESS)
-        DropGroup();
+        DropGroup(group);
+    return result;
+}
+
+// With the lock held and the tree current: puts the file with the group's changes in place.
+DWORD CHiveStore::WriteGroup(GroupId group, SGroup& state, win::EFlush flush)
+{
+    if (m_groups.size() == 1)
+    {
+        // The tree is the file with this group's changes, as it will be.
+        const QByteArray bytes = m_serialized == group ? state.bytes : SerializeHive(m_root, RootName());
+        if (const DWORD result = Save(state, bytes, flush); result != ERROR_SUCCESS)
+            return result;
+        m_groups.clear();
+        m_pending.clear();
+        m_replaced = 0;
+        m_serialized = 0;
+        return ERROR_SUCCESS;
+    }
+
+    // Other groups are open: the file as it stands with this group's changes only.
+    SHiveKey written;
+    QString reason;
+    if (!ParseHive(m_bytes, RootName(), written, &reason))
+    {
+        SetHiveProblem(u"Cannot read the registry hive %1 again: %2"_s.arg(m_path, reason));
+        return ERROR_BADDB;
+    }
+    for (const SPending& pending : m_pending)
+    {
+        if (pending.group != group || !pending.change)
+            continue;
+        // A key that only another open group made is written with the value put in it.
+        AddKeyFromView(written, m_root, pending.needs);
+        bool changed = false;
+        pending.change(written, changed);
+    }
+    if (const DWORD result = Save(state, SerializeHive(written, RootName()), flush); result != ERROR_SUCCESS)
+        return result;
+    m_groups.erase(group);
+    RemovePending([group](const SPending& pending) { return pending.group == group; });
+    // The tree is now the new file with the other groups' changes.
+    std::swap(m_root.values, written.values);
+    std::swap(m_root.subkeys, written.subkeys);
+    Replay();
+    return ERROR_SUCCESS;
+}
+
+DWORD CHiveStore::EndGroups(win::EFlush flush)
+{
+    AdoptGroup();
+    DWORD result = ERROR_SUCCESS;
+    // Oldest first; a group that fails (or a damaged hive) takes its changes out of m_groups.
+    while (!m_groups.empty())
+    {
+        const DWORD ended = EndGroup(m_groups.begin()->first, flush);
+        if (result == ERROR_SUCCESS)
+            result = ended;
+    }
     return result;
 }
 
 DWORD CHiveStore::Flush()
 {
-    AdoptGroup();
-    if (!m_pending.empty())
-        return EndGroup(win::EFlush::Now);
+    const DWORD result = EndGroups(win::EFlush::Later);
     if (!m_unflushed)
-        return ERROR_SUCCESS;
+        return result;
     m_unflushed = false;
     const int error = win::FlushToDisk(m_path);
     // A hive that another process replaced or removed since is that process's to flush.
     if (error == 0 || error == ENOENT)
-        return ERROR_SUCCESS;
+        return result;
     SetHiveProblem(u"Cannot flush the registry hive %1: %2"_s.arg(m_path, qt_error_string(error)));
-    return WriteFailure(error);
+    return result == ERROR_SUCCESS ? WriteFailure(error) : result;
 }
 
-DWORD CHiveStore::Save(const QByteArray& bytes, win::EFlush flush)
+DWORD CHiveStore::Save(SGroup& state, const QByteArray& bytes, win::EFlush flush)
 {
     // Readers know a new hive by its identity, and a file system may give two replacements within one
     // clock tick the same times, the same inode (the one the rename freed) and the same size: each
@@ -673,23 +836,23 @@ DWORD CHiveStore::Save(const QByteArray& bytes, win::EFlush flush)
         file.SetModificationTime(stamp);
         return file.Commit(flush);
     };
-    bool saved = (bytes == m_groupBytes || (m_groupFile->Rewind() && m_groupFile->Write(bytes))) &&
-                 commit(*m_groupFile);
+    bool saved =
+        (bytes == state.bytes || (state.file->Rewind() && state.file->Write(bytes))) && commit(*state.file);
     // The group's file was made at its first change and may have lived long since; whoever removed it
     // meanwhile (a cleaner that took it for a killed writer's) leaves the group to be written afresh.
-    if (!saved && m_groupFile->Error() == ENOENT)
+    if (!saved && state.file->Error() == ENOENT)
     {
-        m_groupFile = NewGroupFile();
-        saved = m_groupFile->Open() && m_groupFile->Write(bytes) && commit(*m_groupFile);
+        state.file = NewGroupFile();
+        saved = state.file->Open() && state.file->Write(bytes) && commit(*state.file);
     }
     if (!saved)
     {
-        SetHiveProblem(u"Cannot write the registry hive %1: %2"_s.arg(m_path, m_groupFile->ErrorText()));
-        return WriteFailure(m_groupFile->Error());
+        SetHiveProblem(u"Cannot write the registry hive %1: %2"_s.arg(m_path, state.file->ErrorText()));
+        return WriteFailure(state.file->Error());
     }
-    m_groupFile.reset();
-    m_groupBytes.clear();
-    m_pending.clear();
+    state.file.reset();
+    state.bytes.clear();
+    // A replacement flushed now leaves nothing unflushed, whoever wrote before it.
     m_unflushed = flush == win::EFlush::Later;
     SIdentity identity;
     StatFile(&identity);

@@ -2,14 +2,17 @@
 // A hive file with its parsed tree cached in memory. Reads re-parse only when the file changed (device,
 // inode, size, modification and change times).
 //
-// Writes are grouped: a change edits the tree at once (this process sees it) and is kept with the open
-// group's other changes; EndGroup writes them all in one atomic replacement. It takes the lock file beside
-// the hive, re-reads the hive and applies the group's changes again over whatever another process wrote
-// meanwhile, so writers in several processes keep each other's changes. A group's first change writes the
-// new hive to the temporary file that the group will put in place, so a disk without room for the hive
-// fails that change. Replacements are not flushed to the disk one by one: Flush does that, and the store's
-// destruction (process exit, unloading the library) ends the open group and flushes.
-
+// Writes are grouped, and several groups may be open at once (each handle group of Registry.cpp is one):
+// a change edits the tree at once (this process sees every group's changes) and is kept with its group's
+// other changes. EndGroup writes one group's changes, and only those, in one atomic replacement: it takes
+// the lock file beside the hive, re-reads the hive and applies the group's changes over whatever the file
+// holds then (another process's writes, groups of ours written meanwhile), so writers in several
+// processes keep each other's changes and a killed process leaves each group whole or absent. A group's
+// first change writes the new hive to the temporary file that the group will put in place, so a disk
+// without room for the hive fails that change. A group that fails to reach the file takes only its own
+// changes out of memory. EndGroup flushes the replacement and its folder to the disk (one flush each);
+// Flush ends every open group and flushes once, and so does the store's destruction (process exit,
+// unloading the library).
 #include "registry/Hive.h"
 
 #include "win/AtomicFile.h"
@@ -18,9 +21,12 @@
 
 #include <cstdint>
 #include <ctime>
+#include <optional>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <unordered_map>
 #include <vector>
 
 namespace reg
@@ -55,20 +61,43 @@ public:
     // PELLMARK_REGISTRY_MACHINE_READONLY is set).
     bool Writable();
 
-    // Lets change edit the tree, which Refresh has brought up to date: change returns a result code and
-    // sets changed when it edited something. A change that succeeded joins the open group; it is applied
-    // again to a newer file, so it must own what it uses. A failed change, or a first change that cannot
-    // be written, drops what it did from memory.
-    using Change = std::function<DWORD(SHiveKey& root, bool& changed)>;
-    DWORD Modify(Change change);
+    // A group of writes; each open group has its own number, never 0.
+    using GroupId = std::uint64_t;
 
-    // Writes the open group's changes into the file in one replacement (nothing when there are none).
-    // When that fails the group's changes are gone from memory too; the hive keeps its old contents.
-    DWORD EndGroup(win::EFlush flush = win::EFlush::Later);
-    // Ends the open group and puts the file on the disk.
+    // What a change touches, beside what it does. key: the key it writes into, creates or removes (a
+    // hive path). needs: the key that must exist for it (created in the file from this process's view
+    // when only another open group made it). value: for a change that sets one value whole in key, its
+    // name, so that it takes the place of its group's earlier change of the same value (a key held open
+    // and written without end keeps one change per value). removes: the change deletes key, or with
+    // keepsKey empties it; the other groups' changes inside it go, as they went from the tree.
+    struct SScope
+    {
+        QStringList key;
+        QStringList needs;
+        std::optional<QString> value;
+        bool removes = false;
+        bool keepsKey = false;
+    };
+
+    // Lets change edit the tree, which Refresh has brought up to date: change returns a result code and
+    // sets changed when it edited something. A change that succeeded joins the group; it is applied
+    // again to a newer file, so it must own what it uses. A failed change, or a group's first change
+    // that cannot be written, drops what it did from memory.
+    using Change = std::function<DWORD(SHiveKey& root, bool& changed)>;
+    DWORD Modify(GroupId group, Change change, SScope scope);
+
+    // Writes the group's changes into the file in one replacement (nothing when there are none), over
+    // the file as it stands. A key the group wrote into that only another open group of this process
+    // created goes to the file with it (empty), so the write is not lost. When the replacement fails,
+    // the group's changes are gone from memory too; the hive keeps its old contents and the other
+    // groups stay as they were.
+    DWORD EndGroup(GroupId group, win::EFlush flush = win::EFlush::Now);
+    // Ends every open group, each in a replacement of its own; the first failure is the answer.
+    DWORD EndGroups(win::EFlush flush);
+    // Ends every open group and puts the file on the disk.
     DWORD Flush();
 
-    // Forgets the cached tree, the open group and the default folder.
+    // Forgets the cached tree, the open groups and the default folder.
     void Reset();
 
     QString RootName() const;
@@ -85,16 +114,35 @@ private:
         bool operator==(const SIdentity& other) const;
     };
 
+    // An open group's replacement file and what it holds.
+    struct SGroup
+    {
+        std::unique_ptr<win::CAtomicFile> file; // made at the group's first change
+        QByteArray bytes;
+        std::unordered_map<QString, std::size_t> values; // the change in m_pending setting each value
+    };
+    struct SPending
+    {
+        GroupId group = 0;
+        Change change;      // empty once a later change of the group set the same value
+        QStringList folded; // SScope's key, by folded names
+        QStringList needs;
+        QString slot; // the value the change sets whole, when it does
+    };
+
     void SyncPath();
     void AdoptGroup();
-    void DropGroup();
+    void DropGroup(GroupId group);
+    void DropGroups();
+    void RemovePending(const std::function<bool(const SPending&)>& remove);
     void Replay();
+    DWORD WriteGroup(GroupId group, SGroup& state, win::EFlush flush);
     std::unique_ptr<win::CAtomicFile> NewGroupFile() const;
-    DWORD WriteGroupFile(const QByteArray& bytes);
+    DWORD WriteGroupFile(SGroup& state, const QByteArray& bytes);
     DWORD StatFile(SIdentity* identity);
     DWORD Load(bool lockHeld, bool compareBytes, int attempt = 0);
     DWORD SetAside(const SIdentity& identity, const QString& reason, bool lockHeld, int attempt);
-    DWORD Save(const QByteArray& bytes, win::EFlush flush);
+    DWORD Save(SGroup& state, const QByteArray& bytes, win::EFlush flush);
 
     EHive m_hive;
     std::mutex m_mutex;
@@ -108,13 +156,13 @@ private:
     SIdentity m_identity;
     QByteArray m_bytes;
 
-    std::vector<Change> m_pending;                 // the open group's changes, in order
-    std::unique_ptr<win::CAtomicFile> m_groupFile; // its replacement file, made at its first change
-    QByteArray m_groupBytes;                       // and what that file holds,
-    bool m_groupCurrent = false;                   // which is the tree as it stands
-    bool m_unflushed = false;     // a replacement of this process was put in place without a flush
-    pid_t m_owner = 0;            // the process the group and m_unflushed belong to
-    std::uint64_t m_lookedIn = 0; // the read batch whose look at the file found m_root current
+    std::vector<SPending> m_pending;    // every open group's changes, in the order they were made
+    std::size_t m_replaced = 0;         // entries of m_pending whose change a later one took the place of
+    std::map<GroupId, SGroup> m_groups; // the open groups that changed something, oldest first
+    GroupId m_serialized = 0;           // the group whose file holds the tree as it stands, if any
+    bool m_unflushed = false;           // a replacement of this process was put in place without a flush
+    pid_t m_owner = 0;                  // the process the groups and m_unflushed belong to
+    std::uint64_t m_lookedIn = 0;       // the read batch whose look at the file found m_root current
 };
 
 // The outermost CReadBatch open on this thread (0: none); each has its own number.

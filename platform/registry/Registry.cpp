@@ -3,6 +3,7 @@
 #include "registry/HiveStore.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <map>
 #include <optional>
@@ -36,11 +37,11 @@ struct SHandle
     DWORD access = 0;
     bool predefined = false;
     bool deleted = false;
-    std::uintptr_t group = 0; // the handle its group began with; 0 for a predefined root
+    CHiveStore::GroupId group = 0; // 0 for a predefined root
 };
 
 // A group of handles: one opened from a predefined root and those opened from it, from them and so on.
-// What they write reaches the hive files when the last of them is closed.
+// What they write reaches the hive files when the last of them is closed, apart from other groups.
 struct SGroup
 {
     int handles = 0;
@@ -61,15 +62,21 @@ QStringList FoldPath(const QStringList& path)
 class CHandleTable
 {
 public:
-    // A handle opened from parent joins parent's group, one opened from a predefined root begins its
-    // own; wrote names the hive the opening wrote to, if any.
-    HKEY Add(const SHandle& parent, const QStringList& path, DWORD access, std::optional<EHive> wrote)
+    // The group a write or an opening through parent belongs to: parent's, or for a predefined root a
+    // new one. Numbers are never handed out twice.
+    CHiveStore::GroupId GroupFor(const SHandle& parent)
+    {
+        return parent.group != 0 ? parent.group : m_nextGroup.fetch_add(1, std::memory_order_relaxed);
+    }
+
+    // A handle of group (GroupFor its parent); wrote names the hive the opening wrote to, if any.
+    HKEY Add(const SHandle& parent, const QStringList& path, DWORD access, CHiveStore::GroupId group,
+             std::optional<EHive> wrote)
     {
         std::lock_guard lock(m_mutex);
         m_next += 4;
         if (m_next >= kFirstRoot && m_next < kFirstRoot + kRootCount)
             m_next = kFirstRoot + 4 * kRootCount;
-        const std::uintptr_t group = parent.group != 0 ? parent.group : m_next;
         m_handles.emplace(m_next, SHandle{parent.root, path, FoldPath(path), access, false, false, group});
         SGroup& members = m_groups[group];
         ++members.handles;
@@ -102,14 +109,16 @@ public:
         return handle->deleted ? ERROR_KEY_DELETED : ERROR_SUCCESS;
     }
 
-    // Removes the handle; ended receives its group when it was the group's last handle, else nothing.
-    bool Remove(HKEY key, SGroup* ended)
+    // Removes the handle; ended receives its group when it was the group's last handle, else nothing,
+    // and id the group's number.
+    bool Remove(HKEY key, SGroup* ended, CHiveStore::GroupId* id)
     {
         *ended = {};
         std::lock_guard lock(m_mutex);
         const auto it = m_handles.find(reinterpret_cast<std::uintptr_t>(key));
         if (it == m_handles.end())
             return false;
+        *id = it->second.group;
         const auto group = m_groups.find(it->second.group);
         m_handles.erase(it);
         if (group != m_groups.end() && --group->second.handles == 0)
@@ -148,8 +157,9 @@ public:
 private:
     std::mutex m_mutex;
     std::unordered_map<std::uintptr_t, SHandle> m_handles;
-    std::unordered_map<std::uintptr_t, SGroup> m_groups;
+    std::unordered_map<CHiveStore::GroupId, SGroup> m_groups;
     std::uintptr_t m_next = 0x1000;
+    std::atomic<CHiveStore::GroupId> m_nextGroup{1};
 };
 
 CHandleTable& Handles()
@@ -391,19 +401,20 @@ template <typename F> DWORD ReadKey(HKEY key, DWORD needed, F&& read)
     return read(view);
 }
 
-// After a write through handle into target: a write through a predefined root is a group of its own and
-// goes to the file at once; any other joins the handle's group.
-DWORD Wrote(const SHandle& handle, const STarget& target)
+// After a write of group through handle into target: a write through a predefined root is a group of its
+// own and goes to the file at once; any other joins the handle's group.
+DWORD Wrote(const SHandle& handle, CHiveStore::GroupId group, const STarget& target)
 {
     if (handle.predefined)
-        return target.store->EndGroup();
+        return target.store->EndGroup(group);
     Handles().NoteWrite(handle, target.hive);
     return ERROR_SUCCESS;
 }
 
 // Runs edit on the stored key behind an open handle (KEY_SET_VALUE) with the handle's hives locked. The
-// edit is kept to be applied again over a newer file, so it owns what it uses.
-template <typename F> DWORD EditValues(HKEY key, F&& edit)
+// edit is kept to be applied again over a newer file, so it owns what it uses; setsValue names the value
+// it sets whole, if it does.
+template <typename F> DWORD EditValues(HKEY key, F&& edit, std::optional<QString> setsValue = std::nullopt)
 {
     SHandle handle;
     if (const DWORD result = Handles().Get(key, &handle); result != ERROR_SUCCESS)
@@ -417,27 +428,30 @@ template <typename F> DWORD EditValues(HKEY key, F&& edit)
         return ERROR_KEY_DELETED;
     const STarget target = WriteTarget(handle.root, handle.path);
     const bool isClassesRoot = handle.root == ERoot::ClassesRoot && handle.path.isEmpty();
-    const DWORD status = target.store->Modify(
-        [hivePath = target.hivePath, isClassesRoot, edit = std::forward<F>(edit)](SHiveKey& root,
-                                                                                  bool& changed) -> DWORD
-        {
-            SHiveKey* node = root.Find(hivePath);
-            if (!node && isClassesRoot)
-            {
-                // The classes root exists before any class key does.
-                node = &root;
-                for (const QString& part : hivePath)
-                {
-                    bool created = false;
-                    node = &node->AddSubkey(part, &created);
-                    changed = changed || created;
-                }
-            }
-            if (!node)
-                return ERROR_KEY_DELETED;
-            return edit(*node, changed);
-        });
-    return status == ERROR_SUCCESS ? Wrote(handle, target) : status;
+    const CHiveStore::GroupId group = Handles().GroupFor(handle);
+    const DWORD status =
+        target.store->Modify(group,
+                             [hivePath = target.hivePath, isClassesRoot,
+                              edit = std::forward<F>(edit)](SHiveKey& root, bool& changed) -> DWORD
+                             {
+                                 SHiveKey* node = root.Find(hivePath);
+                                 if (!node && isClassesRoot)
+                                 {
+                                     // The classes root exists before any class key does.
+                                     node = &root;
+                                     for (const QString& part : hivePath)
+                                     {
+                                         bool created = false;
+                                         node = &node->AddSubkey(part, &created);
+                                         changed = changed || created;
+                                     }
+                                 }
+                                 if (!node)
+                                     return ERROR_KEY_DELETED;
+                                 return edit(*node, changed);
+                             },
+                             {target.hivePath, target.hivePath, std::move(setsValue)});
+    return status == ERROR_SUCCESS ? Wrote(handle, group, target) : status;
 }
 
 DWORD QueryRaw(HKEY key, const QString& name, DWORD* type, QByteArray* data)
@@ -459,12 +473,14 @@ DWORD SetRaw(HKEY key, const QString& name, DWORD type, const QByteArray& data)
     // A value the hive reader would refuse would cost the whole hive on the next read.
     if (!ValidName(name, kMaxValueNameLength) || data.size() > kMaxValueBytes)
         return ERROR_INVALID_PARAMETER;
-    return EditValues(key,
-                      [name, type, data](SHiveKey& node, bool& changed) -> DWORD
-                      {
-                          changed = node.SetValue(name, type, data) || changed;
-                          return ERROR_SUCCESS;
-                      });
+    return EditValues(
+        key,
+        [name, type, data](SHiveKey& node, bool& changed) -> DWORD
+        {
+            changed = node.SetValue(name, type, data) || changed;
+            return ERROR_SUCCESS;
+        },
+        name);
 }
 
 QString FromUtf16Le(const QByteArray& data)
@@ -515,6 +531,7 @@ DWORD RegCreateKeyEx(HKEY key, const QString& subKey, DWORD access, HKEY* result
     qsizetype depth = parent.path.size();
     while (depth < path.size() && View(parent.root, path.mid(0, depth + 1)).exists)
         ++depth;
+    const CHiveStore::GroupId group = Handles().GroupFor(parent);
 
     std::optional<EHive> created;
     if (depth == path.size())
@@ -531,6 +548,7 @@ DWORD RegCreateKeyEx(HKEY key, const QString& subKey, DWORD access, HKEY* result
         const bool checkParent = !parent.predefined && parent.root != ERoot::ClassesRoot;
         // The key is missing from this process's view, so a change that succeeds creates it.
         const DWORD status = target.store->Modify(
+            group,
             [checkParent, parentHivePath, hivePath = target.hivePath](SHiveKey& root, bool& changed) -> DWORD
             {
                 // Another process may have deleted the parent meanwhile; it is not brought back.
@@ -544,13 +562,14 @@ DWORD RegCreateKeyEx(HKEY key, const QString& subKey, DWORD access, HKEY* result
                     changed = changed || created;
                 }
                 return ERROR_SUCCESS;
-            });
+            },
+            {target.hivePath, checkParent ? parentHivePath : QStringList()});
         if (status != ERROR_SUCCESS)
             return status;
         created = target.hive;
     }
     // The new key is written with the group of its handle.
-    *result = Handles().Add(parent, path, access, created);
+    *result = Handles().Add(parent, path, access, group, created);
     if (disposition)
         *disposition = created ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY;
     return ERROR_SUCCESS;
@@ -583,7 +602,7 @@ DWORD RegOpenKeyEx(HKEY key, const QString& subKey, DWORD access, HKEY* result)
         return ERROR_FILE_NOT_FOUND;
     if ((access & kWriteAccess) && !WriteTarget(parent.root, path).store->Writable())
         return ERROR_ACCESS_DENIED;
-    *result = Handles().Add(parent, path, access, std::nullopt);
+    *result = Handles().Add(parent, path, access, Handles().GroupFor(parent), std::nullopt);
     return ERROR_SUCCESS;
 }
 
@@ -593,19 +612,20 @@ DWORD RegCloseKey(HKEY key)
     if (number >= kFirstRoot && number < kFirstRoot + kRootCount)
         return ERROR_SUCCESS;
     SGroup ended;
-    if (!Handles().Remove(key, &ended))
+    CHiveStore::GroupId group = 0;
+    if (!Handles().Remove(key, &ended, &group))
         return ERROR_INVALID_HANDLE;
     // The group's last handle: what it wrote goes to the files, and the first failure is the answer.
     DWORD result = ERROR_SUCCESS;
     if (ended.wroteUser)
     {
         std::lock_guard lock(UserStore().Mutex());
-        result = UserStore().EndGroup();
+        result = UserStore().EndGroup(group);
     }
     if (ended.wroteMachine)
     {
         std::lock_guard lock(MachineStore().Mutex());
-        const DWORD machine = MachineStore().EndGroup();
+        const DWORD machine = MachineStore().EndGroup(group);
         if (result == ERROR_SUCCESS)
             result = machine;
     }
@@ -753,7 +773,9 @@ DWORD DeleteKey(HKEY key, const QString& subKey, bool whole)
     if (!View(handle.root, path).exists)
         return ERROR_FILE_NOT_FOUND;
     const STarget target = WriteTarget(handle.root, path);
+    const CHiveStore::GroupId group = Handles().GroupFor(handle);
     const DWORD status = target.store->Modify(
+        group,
         [hivePath = target.hivePath, emptyOnly, whole](SHiveKey& root, bool& changed) -> DWORD
         {
             SHiveKey* parent = root.Find(hivePath.mid(0, hivePath.size() - 1));
@@ -771,11 +793,12 @@ DWORD DeleteKey(HKEY key, const QString& subKey, bool whole)
             parent->RemoveSubkey(hivePath.last());
             changed = true;
             return ERROR_SUCCESS;
-        });
+        },
+        {target.hivePath, {}, std::nullopt, true, emptyOnly});
     if (status != ERROR_SUCCESS)
         return status;
     Handles().MarkDeleted(target.hive, target.hivePath, !emptyOnly);
-    return Wrote(handle, target);
+    return Wrote(handle, group, target);
 }
 } // namespace
 
@@ -912,8 +935,8 @@ void ResetForTests()
     {
         std::scoped_lock lock(UserStore().Mutex(), MachineStore().Mutex());
         // Closing every handle ends every group, as closing them one by one would.
-        UserStore().EndGroup();
-        MachineStore().EndGroup();
+        UserStore().EndGroups(win::EFlush::Now);
+        MachineStore().EndGroups(win::EFlush::Now);
         UserStore().Reset();
         MachineStore().Reset();
     }

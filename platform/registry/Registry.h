@@ -35,25 +35,31 @@
 // of that name is created again in this process. All functions are safe to call from any thread.
 //
 // Writes: this process sees a write at once; the hive file gets writes in groups. A handle opened from a
-// predefined root begins a group, and a handle opened from a handle of a group joins it. What a group
-// writes (values, keys created, keys deleted) reaches the file in one atomic replacement when the group's
-// last handle is closed; a write through a predefined root itself is a group of its own. RegFlushKey and
-// the end of the process (or the unloading of a library holding this registry) write what is still open.
-// Other processes see a group once it is in the file. A replacement takes the lock file beside the hive,
-// re-reads the hive and applies the group's writes over what other processes wrote meanwhile, so no one's
-// writes are lost; a write into a key that another process deleted meanwhile goes with the key.
+// predefined root begins a group, and a handle opened from a handle of a group joins it. Any number of
+// groups may be open at once, in one thread or in several. What a group writes (values, keys created,
+// keys deleted), and only that, reaches the file in one atomic replacement when the group's last handle
+// is closed, however many changes it holds; a write through a predefined root itself is a group of its
+// own. RegFlushKey and the end of the process (or the unloading of a library holding this registry) write
+// what is still open, each group in its own replacement. Other processes see a group once it is in the
+// file. A replacement takes the lock file beside the hive, re-reads the hive and applies the group's
+// writes over what the file holds then (other processes' writes, this process's groups closed meanwhile),
+// so no one's writes are lost; a write into a key that another process deleted meanwhile goes with the
+// key. A key that only another open group created goes to the file (empty) with a group that wrote into
+// it; a key deleted in this process takes the other open groups' writes inside it along.
 //
 // Failures: a group's first write already writes the new hive to a temporary file beside it, so a disk
 // without room fails that write with ERROR_DISK_FULL; a failure when the group goes to the file is the
 // answer of RegCloseKey or RegFlushKey. Either way the hive keeps its old contents, the group's writes are
-// gone from this process's view too, and LastHiveProblem() says why. A process killed in the middle of a
-// group loses that group only.
+// gone from this process's view too, and LastHiveProblem() says why; other open groups are not touched
+// and their closes answer for their own writes. A process killed while groups are open loses those groups
+// only: each group is in the file whole or not at all.
 //
-// The disk: replacements are not flushed to the disk one by one (the system writes them back in its own
-// time); RegFlushKey and the end of the process flush the hive file and its folder.
+// The disk: each group's replacement is flushed to the disk with its folder (one flush each) before
+// RegCloseKey returns, so what a settings dialog or a registration closed survives a power cut.
+// RegFlushKey writes the open groups and flushes once for them all, as does the end of the process.
 //
 // One registry per process: this layer is a shared library, so a program and the server libraries it
-// loads read one cached copy of each hive and write through one open group per hive.
+// loads read one cached copy of each hive and share its open groups.
 
 #include "win/Types.h"
 
@@ -115,12 +121,13 @@ DWORD RegCreateKeyEx(HKEY key, const QString& subKey, DWORD access, HKEY* result
 // Opens an existing key; ERROR_FILE_NOT_FOUND when it is missing.
 DWORD RegOpenKeyEx(HKEY key, const QString& subKey, DWORD access, HKEY* result);
 
-// Closes the handle. When it is the last of its group, the group's writes go to the hive files, and a
-// failure to write them is the answer (the handle is closed all the same).
+// Closes the handle. When it is the last of its group, the group's writes go to the hive files and the
+// disk, and a failure to write them is the answer (the handle is closed all the same).
 DWORD RegCloseKey(HKEY key);
 
-// Writes the open groups of the key's hives (both for HKEY_CLASSES_ROOT) to the files and flushes them and
-// their folders to the disk; returns once they are there.
+// Writes the open groups of the key's hives (both for HKEY_CLASSES_ROOT) to the files, each in its own
+// replacement, and flushes them and their folders to the disk; returns once they are there. The first
+// failure is the answer.
 DWORD RegFlushKey(HKEY key);
 
 // Reads a value (needs KEY_QUERY_VALUE). type, data and cbData may each be null, but data needs cbData.

@@ -18,10 +18,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <ctime>
 #include <functional>
+#include <map>
+#include <random>
 #include <thread>
 #include <vector>
 
@@ -126,6 +129,7 @@ protected:
     void TearDown() override
     {
         win::SetAtomicWriteFaultHook(nullptr);
+        win::SetSyncFunction(nullptr);
         ResetForTests();
         qunsetenv("PELLMARK_REGISTRY_DIR");
         qunsetenv("PELLMARK_REGISTRY_MACHINE_READONLY");
@@ -822,4 +826,339 @@ TEST_F(RegistryFiles, AGroupWhoseFileWasRemovedWhileItsKeyWasOpenIsWrittenAfresh
     EXPECT_EQ(RegCloseKey(key), ERROR_SUCCESS);
     EXPECT_EQ(QDir(m_folder.path()).entryList(QDir::Files, QDir::Name),
               (QStringList{u"HKEY_CURRENT_USER.reg"_s, u"HKEY_CURRENT_USER.reg.lock"_s}));
+}
+
+namespace
+{
+int g_syncs = 0;
+int CountSyncs(int)
+{
+    ++g_syncs;
+    return 0;
+}
+
+// Writers of groups in Software\Kept, each value named "<writer>-<round><group>-<i>": a group is the name
+// up to its last '-'. Group a holds kPerGroup values, b twice as many (half written after a's close),
+// t and u (one per thread) kPerGroup.
+constexpr int kPerGroup = 20;
+
+int GroupSize(const QString& group)
+{
+    return group.endsWith(u'b') ? 2 * kPerGroup : kPerGroup;
+}
+
+bool WriteGroupValues(HKEY key, const QString& group, int from, int to)
+{
+    for (int i = from; i < to; ++i)
+    {
+        if (SetDword(key, u"%1-%2"_s.arg(group).arg(i), static_cast<DWORD>(i)) != ERROR_SUCCESS)
+            return false;
+    }
+    return true;
+}
+
+// The pipe on which a writer tells that its first round is in the file; -1 once told.
+std::atomic<int> g_firstRound{-1};
+
+void RoundDone()
+{
+    if (const int fd = g_firstRound.exchange(-1); fd >= 0)
+    {
+        [[maybe_unused]] const ssize_t sent = ::write(fd, "r", 1);
+        ::close(fd);
+    }
+}
+
+HKEY OpenKept()
+{
+    HKEY key = nullptr;
+    return RegOpenKeyEx(HKEY_CURRENT_USER, u"Software\\Kept"_s, KEY_ALL_ACCESS, &key) == ERROR_SUCCESS
+               ? key
+               : nullptr;
+}
+
+// Two groups open at once in one thread, without end; returns on a failure.
+void WriteTwoGroupsInOneThread(int writer)
+{
+    for (int round = 0;; ++round)
+    {
+        const QString a = u"%1-%2a"_s.arg(writer).arg(round);
+        const QString b = u"%1-%2b"_s.arg(writer).arg(round);
+        HKEY first = OpenKept();
+        HKEY second = OpenKept();
+        if (!first || !second || !WriteGroupValues(first, a, 0, kPerGroup) ||
+            !WriteGroupValues(second, b, 0, kPerGroup) || RegCloseKey(first) != ERROR_SUCCESS ||
+            !WriteGroupValues(second, b, kPerGroup, 2 * kPerGroup) || RegCloseKey(second) != ERROR_SUCCESS)
+            return;
+        RoundDone();
+    }
+}
+
+// One group at a time in each of two threads, without end; returns on a failure.
+void WriteGroupsInTwoThreads(int writer)
+{
+    const auto write = [writer](char thread)
+    {
+        for (int round = 0;; ++round)
+        {
+            HKEY key = OpenKept();
+            if (!key ||
+                !WriteGroupValues(key, u"%1-%2%3"_s.arg(writer).arg(round).arg(QChar(thread)), 0,
+                                  kPerGroup) ||
+                RegCloseKey(key) != ERROR_SUCCESS)
+                return;
+            RoundDone();
+        }
+    };
+    std::thread other(write, 'u');
+    write('t');
+    other.join();
+}
+
+// The values of each writer's group that the hive file holds in Software\\Kept.
+std::map<QString, int> GroupsInKept(const QString& hive)
+{
+    std::map<QString, int> groups;
+    SHiveKey root;
+    QString error;
+    EXPECT_TRUE(ParseHive(ReadFile(hive), u"HKEY_CURRENT_USER", root, &error)) << error.toStdString();
+    const SHiveKey* kept = root.Find({u"Software"_s, u"Kept"_s});
+    if (!kept)
+        return groups;
+    for (const auto& [folded, value] : kept->values)
+    {
+        const qsizetype end = value.name.lastIndexOf(u'-');
+        if (end > 0 && value.name.count(u'-') == 2)
+            ++groups[value.name.left(end)];
+    }
+    return groups;
+}
+} // namespace
+
+TEST_F(RegistryFiles, GroupsOpenAtOnceInAKilledWriterAreEachWholeOrAbsent)
+{
+    constexpr int kKills = 12;
+    WriteValues(1);
+    const unsigned seed = std::random_device{}();
+    SCOPED_TRACE(seed);
+    std::mt19937 random(seed);
+    // Some time after the writer's first round, whose groups are whole then.
+    std::uniform_int_distribution<int> delay(0, 10'000);
+    struct SCase
+    {
+        const char* what;
+        void (*write)(int writer);
+        int firstWriter;
+    };
+    const SCase cases[] = {
+        {"two groups in one thread", &WriteTwoGroupsInOneThread, 0},
+        {"a group in each of two threads", &WriteGroupsInTwoThreads, 100},
+    };
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        for (int kill = 0; kill < kKills; ++kill)
+        {
+            int told[2];
+            ASSERT_EQ(::pipe(told), 0);
+            const pid_t child = ::fork();
+            ASSERT_GE(child, 0);
+            if (child == 0)
+            {
+                ::close(told[0]);
+                g_firstRound = told[1];
+                c.write(c.firstWriter + kill);
+                ::_exit(1);
+            }
+            ::close(told[1]);
+            char byte = 0;
+            EXPECT_EQ(::read(told[0], &byte, 1), 1) << "the writer wrote a round";
+            ::close(told[0]);
+            ::usleep(static_cast<useconds_t>(delay(random)));
+            ::kill(child, SIGKILL);
+            int status = 0;
+            ASSERT_EQ(::waitpid(child, &status, 0), child);
+            ASSERT_TRUE(WIFSIGNALED(status)) << "a write failed in the writer";
+        }
+        int whole = 0;
+        for (const auto& [group, values] : GroupsInKept(HiveFile(u"HKEY_CURRENT_USER"_s)))
+        {
+            const int writer = group.section(u'-', 0, 0).toInt();
+            if (writer < c.firstWriter || writer >= c.firstWriter + kKills)
+                continue;
+            EXPECT_EQ(values, GroupSize(group)) << group.toStdString();
+            whole += values == GroupSize(group);
+        }
+        EXPECT_GE(whole, kKills) << "each writer's first round is in the file";
+    }
+    EXPECT_TRUE(SetAside(u"HKEY_CURRENT_USER"_s).isEmpty());
+    ExpectValues(1);
+}
+
+TEST_F(RegistryFiles, AGroupThatCannotBeWrittenFailsAloneAndTheOthersAreWritten)
+{
+    WriteValues(3);
+    const QString hive = HiveFile(u"HKEY_CURRENT_USER"_s);
+    HKEY failing = nullptr;
+    HKEY other = nullptr;
+    ASSERT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, u"Software\\Failing"_s, KEY_ALL_ACCESS, &failing),
+              ERROR_SUCCESS);
+    ASSERT_EQ(SetDword(failing, u"F1"_s, 1), ERROR_SUCCESS);
+    ASSERT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, u"Software\\Other"_s, KEY_ALL_ACCESS, &other), ERROR_SUCCESS);
+    ASSERT_EQ(SetDword(other, u"O1"_s, 1), ERROR_SUCCESS);
+    ASSERT_EQ(SetDword(failing, u"F2"_s, 2), ERROR_SUCCESS);
+
+    // The disk fills up before the first group goes to the file.
+    win::SetAtomicWriteFaultHook(&FullDisk);
+    EXPECT_EQ(RegCloseKey(failing), ERROR_DISK_FULL);
+    win::SetAtomicWriteFaultHook(nullptr);
+    EXPECT_FALSE(ReadFile(hive).contains("Software\\Failing"));
+    EXPECT_FALSE(ReadFile(hive).contains("Software\\Other")) << "a group goes to the file with its own close";
+
+    // The other group goes on as if nothing had happened, and its close writes it.
+    DWORD value = 0;
+    EXPECT_EQ(QueryDword(other, u"O1"_s, &value), ERROR_SUCCESS);
+    ASSERT_EQ(SetDword(other, u"O2"_s, 2), ERROR_SUCCESS);
+    EXPECT_EQ(RegCloseKey(other), ERROR_SUCCESS);
+
+    ResetForTests();
+    HKEY key = nullptr;
+    EXPECT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, u"Software\\Failing"_s, KEY_READ, &key), ERROR_FILE_NOT_FOUND);
+    ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, u"Software\\Other"_s, KEY_READ, &key), ERROR_SUCCESS);
+    EXPECT_EQ(QueryDword(key, u"O1"_s, &value), ERROR_SUCCESS);
+    EXPECT_EQ(QueryDword(key, u"O2"_s, &value), ERROR_SUCCESS);
+    EXPECT_EQ(value, 2u);
+    EXPECT_EQ(RegCloseKey(key), ERROR_SUCCESS);
+    ExpectValues(3);
+    EXPECT_EQ(QDir(m_folder.path()).entryList(QDir::Files, QDir::Name),
+              (QStringList{u"HKEY_CURRENT_USER.reg"_s, u"HKEY_CURRENT_USER.reg.lock"_s}));
+}
+
+TEST_F(RegistryFiles, AGroupOfAnySizeReachesTheFileInOneReplacement)
+{
+    constexpr int kChanges = 5000;
+    WriteValues(3);
+    const auto writeGroup = [](int killAt)
+    {
+        HKEY key = OpenKept();
+        for (int i = 0; key && i < kChanges; ++i)
+        {
+            if (i == killAt)
+                ::raise(SIGKILL);
+            if (SetDword(key, u"Big%1"_s.arg(i), static_cast<DWORD>(i)) != ERROR_SUCCESS)
+                return false;
+        }
+        return key && RegCloseKey(key) == ERROR_SUCCESS;
+    };
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+        ::_exit(writeGroup(kChanges * 3 / 5) ? 0 : 1);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, u"Software\\Kept"_s, KEY_READ, &key), ERROR_SUCCESS);
+    DWORD values = 0;
+    EXPECT_EQ(RegQueryInfoKey(key, nullptr, nullptr, &values, nullptr, nullptr), ERROR_SUCCESS);
+    EXPECT_EQ(values, 3u) << "nothing of the killed group";
+    EXPECT_EQ(RegCloseKey(key), ERROR_SUCCESS);
+
+    g_replacements = 0;
+    win::SetAtomicWriteFaultHook(&CountReplacements);
+    EXPECT_TRUE(writeGroup(-1));
+    EXPECT_EQ(g_replacements, 1);
+    ResetForTests();
+    ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, u"Software\\Kept"_s, KEY_READ, &key), ERROR_SUCCESS);
+    EXPECT_EQ(RegQueryInfoKey(key, nullptr, nullptr, &values, nullptr, nullptr), ERROR_SUCCESS);
+    EXPECT_EQ(values, static_cast<DWORD>(3 + kChanges));
+    EXPECT_EQ(RegCloseKey(key), ERROR_SUCCESS);
+}
+
+// A group is on the disk when its close returns: one flush of the file and one of its folder.
+TEST_F(RegistryFiles, EachGroupWrittenIsFlushedOnceWithItsFolder)
+{
+    WriteValues(1);
+    g_syncs = 0;
+    win::SetSyncFunction(&CountSyncs);
+    HKEY first = OpenKept();
+    HKEY second = OpenKept();
+    HKEY reader = OpenKept();
+    ASSERT_TRUE(first && second && reader);
+    for (int i = 0; i < 10; ++i)
+    {
+        ASSERT_EQ(SetDword(first, u"First%1"_s.arg(i), 1), ERROR_SUCCESS);
+        ASSERT_EQ(SetDword(second, u"Second%1"_s.arg(i), 1), ERROR_SUCCESS);
+    }
+    EXPECT_EQ(g_syncs, 0) << "nothing before a group ends";
+    EXPECT_EQ(RegCloseKey(first), ERROR_SUCCESS);
+    EXPECT_EQ(g_syncs, 2);
+    EXPECT_EQ(RegCloseKey(reader), ERROR_SUCCESS);
+    EXPECT_EQ(g_syncs, 2) << "a group that wrote nothing flushes nothing";
+    EXPECT_EQ(RegCloseKey(second), ERROR_SUCCESS);
+    EXPECT_EQ(g_syncs, 4);
+    EXPECT_EQ(SetDword(HKEY_CURRENT_USER, u"Root"_s, 1), ERROR_SUCCESS);
+    EXPECT_EQ(g_syncs, 6) << "a write through a root is a group of its own";
+    EXPECT_EQ(RegFlushKey(HKEY_CURRENT_USER), ERROR_SUCCESS);
+    EXPECT_EQ(g_syncs, 6) << "everything is on the disk already";
+
+    // A flush ends the open groups in one flush of the file and its folder.
+    first = OpenKept();
+    second = OpenKept();
+    ASSERT_EQ(SetDword(first, u"Flushed"_s, 1), ERROR_SUCCESS);
+    ASSERT_EQ(SetDword(second, u"Flushed2"_s, 1), ERROR_SUCCESS);
+    EXPECT_EQ(RegFlushKey(first), ERROR_SUCCESS);
+    EXPECT_EQ(g_syncs, 8);
+    EXPECT_EQ(RegCloseKey(first), ERROR_SUCCESS);
+    EXPECT_EQ(RegCloseKey(second), ERROR_SUCCESS);
+    EXPECT_EQ(g_syncs, 8);
+    ResetForTests();
+    EXPECT_EQ(g_syncs, 8);
+}
+
+TEST_F(RegistryFiles, AGroupWritingIntoAKeyThatAnotherOpenGroupMadeKeepsItsWrite)
+{
+    const QString hive = HiveFile(u"HKEY_CURRENT_USER"_s);
+    HKEY maker = nullptr;
+    HKEY writer = nullptr;
+    ASSERT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, u"Software\\New"_s, KEY_ALL_ACCESS, &maker), ERROR_SUCCESS);
+    ASSERT_EQ(SetDword(maker, u"Maker"_s, 1), ERROR_SUCCESS);
+    ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, u"Software\\New"_s, KEY_ALL_ACCESS, &writer), ERROR_SUCCESS);
+    ASSERT_EQ(SetDword(writer, u"Writer"_s, 2), ERROR_SUCCESS);
+    HKEY below = nullptr;
+    ASSERT_EQ(RegCreateKeyEx(writer, u"Below"_s, KEY_ALL_ACCESS, &below), ERROR_SUCCESS);
+    EXPECT_EQ(RegCloseKey(below), ERROR_SUCCESS);
+    EXPECT_EQ(RegCloseKey(writer), ERROR_SUCCESS);
+    // The key goes with the write, the other group's value stays with its group.
+    EXPECT_TRUE(ReadFile(hive).contains("[HKEY_CURRENT_USER\\Software\\New\\Below]"));
+    EXPECT_TRUE(ReadFile(hive).contains(Value(u"Writer"_s, 2)));
+    EXPECT_FALSE(ReadFile(hive).contains(Value(u"Maker"_s, 1)));
+    EXPECT_EQ(RegCloseKey(maker), ERROR_SUCCESS);
+    EXPECT_TRUE(ReadFile(hive).contains(Value(u"Maker"_s, 1)));
+    EXPECT_TRUE(ReadFile(hive).contains(Value(u"Writer"_s, 2)));
+}
+
+TEST_F(RegistryFiles, AKeyDeletedWhileOtherOpenGroupsWroteInItStaysDeleted)
+{
+    const QString hive = HiveFile(u"HKEY_CURRENT_USER"_s);
+    HKEY deep = nullptr;
+    HKEY kept = nullptr;
+    ASSERT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, u"Software\\Gone\\Deep"_s, KEY_ALL_ACCESS, &deep),
+              ERROR_SUCCESS);
+    ASSERT_EQ(SetDword(deep, u"Deep"_s, 1), ERROR_SUCCESS);
+    ASSERT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, u"Software\\Emptied"_s, KEY_ALL_ACCESS, &kept),
+              ERROR_SUCCESS);
+    ASSERT_EQ(SetDword(kept, u"Value"_s, 1), ERROR_SUCCESS);
+
+    EXPECT_EQ(RegDeleteTree(HKEY_CURRENT_USER, u"Software\\Gone"_s), ERROR_SUCCESS);
+    HKEY emptied = nullptr;
+    ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, u"Software\\Emptied"_s, KEY_ALL_ACCESS, &emptied),
+              ERROR_SUCCESS);
+    EXPECT_EQ(RegDeleteTree(emptied, QString()), ERROR_SUCCESS);
+    EXPECT_EQ(RegCloseKey(emptied), ERROR_SUCCESS);
+    EXPECT_EQ(RegCloseKey(deep), ERROR_SUCCESS);
+    EXPECT_EQ(RegCloseKey(kept), ERROR_SUCCESS);
+    EXPECT_FALSE(ReadFile(hive).contains("Software\\Gone"));
+    EXPECT_TRUE(ReadFile(hive).contains("[HKEY_CURRENT_USER\\Software\\Emptied]"));
+    EXPECT_FALSE(ReadFile(hive).contains(Value(u"Value"_s, 1)));
 }

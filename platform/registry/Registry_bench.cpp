@@ -129,7 +129,7 @@ void BM_SetString(benchmark::State& state)
 BENCHMARK(BM_SetString)->Unit(benchmark::kMicrosecond);
 
 // What a settings store does for each write, on the local disk: open the key, write one value, close,
-// after which other processes see the value.
+// after which other processes see the value and it is on the disk.
 void BM_SetStringAndClose(benchmark::State& state)
 {
     CBenchHive hive;
