@@ -128,39 +128,42 @@ function series(part, start, end) {
     return part.predictor.getTimelinePrediction({ start, end, timeFidelity: 60 }).map((p) => p.level);
 }
 
+// The value at ms, a whole second, exactly there: the predictor's single-time call answers the start of
+// the ten-minute slot the time falls in, a one-second timeline from the time itself does not.
 function at(part, ms) {
-    return part.predictor.getWaterLevelAtTime({ time: new Date(ms) }).level;
+    return part.predictor.getTimelinePrediction({
+        start: new Date(ms), end: new Date(ms + 1000), timeFidelity: 1 })[0].level;
 }
 
-// Bisection on f over [a, b] (ms) where f changes sign, to the second.
+// The zero of f between the whole seconds a and b (ms) where f changes sign: bisection to adjacent seconds,
+// then the nearer of the two by the straight line between them.
 function zero(f, a, b) {
-    let fa = f(a);
+    let fa = f(a), fb = f(b);
     while (b - a > 1000) {
-        const m = (a + b) / 2;
+        const m = a + Math.floor((b - a) / 2000) * 1000;
         const fm = f(m);
         if ((fm < 0) === (fa < 0)) {
             a = m;
             fa = fm;
         } else {
             b = m;
+            fb = fm;
         }
     }
-    return (a + b) / 2;
+    return fa / (fa - fb) < 0.5 ? a : b;
 }
 
-// Golden-section search of a maximum of g over [a, b] (ms), to the second.
+// The whole second of [a, b] (ms) where g is largest.
 function peak(g, a, b) {
-    const r = (Math.sqrt(5) - 1) / 2;
-    let c = b - r * (b - a), d = a + r * (b - a);
-    let gc = g(c), gd = g(d);
-    while (b - a > 1000) {
-        if (gc > gd) {
-            b = d; d = c; gd = gc; c = b - r * (b - a); gc = g(c);
-        } else {
-            a = c; c = d; gc = gd; d = a + r * (b - a); gd = g(d);
+    let best = a, gBest = g(a);
+    for (let t = a + 1000; t <= b; t += 1000) {
+        const gt = g(t);
+        if (gt > gBest) {
+            best = t;
+            gBest = gt;
         }
     }
-    return (a + b) / 2;
+    return best;
 }
 
 const velocities = ['# station;time (UTC);rate (m/s);bearing (degrees)'];
@@ -206,7 +209,7 @@ function rectilinear(name, id, type, tag, bias, note) {
         found.sort((a, b) => a[1] - b[1]);
         for (const [kind, t] of found) {
             const [rate, bearing] = kind === 'S' ? [0, 0] : velocity(f(t));
-            events.push(`${name};${iso(Math.round(t / 1000) * 1000)};${kind};${rate.toFixed(5)};${bearing.toFixed(2)}`);
+            events.push(`${name};${iso(t)};${kind};${rate.toFixed(5)};${bearing.toFixed(2)}`);
         }
     }
     return `${name}: ${station.attribution}, ${id}`;
@@ -250,7 +253,7 @@ function rotary(name, northId, eastId, type, bias, note) {
                 const sign = s[i] > s[i - 1] ? 1 : -1;
                 const te = peak((ms) => sign * speed(ms), t - 60e3, t + 60e3);
                 const [rate, bearing] = velocity(at(n, te), at(e, te));
-                events.push(`${name};${iso(Math.round(te / 1000) * 1000)};M;${rate.toFixed(5)};${bearing.toFixed(2)}`);
+                events.push(`${name};${iso(te)};M;${rate.toFixed(5)};${bearing.toFixed(2)}`);
             }
         }
     }

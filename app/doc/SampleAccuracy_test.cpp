@@ -168,7 +168,7 @@ TEST_F(SampleAccuracy, DiamondRatesFollowTheStreamsAtSpringsAndNeaps)
                              kKnot;
         // The rows hold a mean tide; a single tide departs from them by the diurnal inequality. At neaps
         // the rows are scaled by the range of the one half-tide at the neap instant, which that inequality
-        // moves most: here 1.59 m against this tide's 1.14 m (mean neap range 1.34 m), 0.49 knot off.
+        // moves most: here 1.59 m against this tide's 1.14 m (mean neap range 1.34 m), 0.48 knot off.
         EXPECT_NEAR(along, r.value, r.kind == u"S"_s ? 0.3 : 0.5);
         ++counts[r.number];
     }

@@ -1,6 +1,6 @@
 // What the COM layer adds to a harmonic height: PredictedHeight through IPortHarmonic3 of a PortHarmonic
 // object made by CLSID, against the predictor called directly, for a display stepping a minute at a time;
-// and a day of high and low waters as arrays against the predictor's event list.
+// and high and low waters as arrays: a day against the predictor's event list, and a cold year.
 
 #include "api/ZvkespLib.h"
 #include "com/Activation.h"
@@ -115,6 +115,23 @@ void PredictedHWLWOneDayThroughCom(benchmark::State& state)
     }
 }
 BENCHMARK(PredictedHWLWOneDayThroughCom);
+
+// A year of high and low waters, another year each time (2000 to 2040), so that no cache holds any of it.
+void PredictedHWLWYearThroughCom(benchmark::State& state)
+{
+    SSetup& s = Setup();
+    if (!s.ok)
+        return state.SkipWithError("the server could not be loaded");
+    com::CComVariant times, heights, flags;
+    int year = 0;
+    for (auto _ : state)
+    {
+        s.port->PredictedHWLW(kStart + 365.0 * (year - 25), 365.0, &times, &heights, &flags);
+        benchmark::DoNotOptimize(times.parray);
+        year = year == 40 ? 0 : year + 1;
+    }
+}
+BENCHMARK(PredictedHWLWYearThroughCom)->Unit(benchmark::kMillisecond);
 
 void GetEventsOneDayDirect(benchmark::State& state)
 {

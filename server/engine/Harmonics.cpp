@@ -256,14 +256,25 @@ double Atan2(double y, double x)
     return std::atan2(y, x) / kRadiansPerDegree;
 }
 
+// std::fmod(v, 360) to the last bit, at a tenth of its cost on the ten million degrees the arguments reach
+// (fmod works through the exponent difference bit by bit). q is v / 360 truncated: a v short of a whole
+// turn k x 360 is short by one of its last places at least, more than half a last place of the quotient
+// near k, so the division never rounds up to k. q x 360 is exact, and so is v - q x 360, a multiple of
+// v's last place smaller than v.
+double ReduceWithinTurn(double v)
+{
+    return v - std::trunc(v / 360.0) * 360.0;
+}
+
 double Argument(const std::array<std::int8_t, 7>& D, const std::array<double, 7>& A)
 {
     double v = 0.0;
     for (std::size_t j = 0; j < 7; ++j)
         v += D[j] * A[j];
     // Within one turn: the degree-to-radian constant is short of the true one by 2.8e-8 of itself, and on the
-    // ten million degrees the Moon's longitude reaches that turns M2 by half a degree. fmod is exact.
-    return std::fmod(v, 360.0);
+    // ten million degrees the Moon's longitude reaches that turns M2 by half a degree. ReduceWithinTurn is
+    // exact.
+    return ReduceWithinTurn(v);
 }
 } // namespace
 
@@ -352,10 +363,9 @@ void CHarmonics::ComputeArguments(std::vector<double>& V, const std::array<doubl
 
 namespace
 {
-// The entry of entries keyed key, filled by fill(values) into the least recently used one when none is.
-template <class Entry, std::size_t N, class Fill>
-const auto& SharedEntry(std::array<Entry, N>& entries, std::uint64_t& clock, std::int32_t key,
-                        const Fill& fill)
+// The entry of entries keyed key, the least recently used one emptied for it when none is.
+template <class Entry, std::size_t N>
+Entry& SharedEntry(std::array<Entry, N>& entries, std::uint64_t& clock, std::int32_t key)
 {
     auto* oldest = &entries[0];
     for (auto& e : entries)
@@ -363,15 +373,38 @@ const auto& SharedEntry(std::array<Entry, N>& entries, std::uint64_t& clock, std
         if (e.used != 0 && e.key == key)
         {
             e.used = ++clock;
-            return e.values;
+            return e;
         }
         if (e.used < oldest->used)
             oldest = &e;
     }
     oldest->key = key;
     oldest->used = ++clock;
-    fill(oldest->values);
-    return oldest->values;
+    oldest->filled = {};
+    return *oldest;
+}
+
+// The listed rows below limit (all below limit when rows is empty) that entry does not hold yet.
+template <class Entry>
+void MissingRows(std::vector<std::int32_t>& missing, const Entry& entry, int limit,
+                 std::span<const std::int32_t> rows)
+{
+    missing.clear();
+    const auto add = [&](std::int32_t k)
+    {
+        if (k >= 0 && k < limit && !entry.Holds(k))
+            missing.push_back(k);
+    };
+    if (rows.empty())
+    {
+        for (std::int32_t k = 0; k < limit; ++k)
+            add(k);
+    }
+    else
+    {
+        for (const std::int32_t k : rows)
+            add(k);
+    }
 }
 
 // out sized n with the listed rows below limit (all below limit when rows is empty) copied from all, and
@@ -395,28 +428,48 @@ void CopyRows(std::vector<T>& out, const std::vector<T>& all, int n, int limit,
 }
 } // namespace
 
+// Only the rows asked for are worked out, each once per day or block, whichever predictor asks first:
+// a station uses a few dozen of the table's rows.
 void CHarmonics::GetDayArguments(std::vector<double>& V, std::int32_t d, int n,
                                  std::span<const std::int32_t> rows) const
 {
     const std::lock_guard lock(m_shared.mutex);
-    const auto& all = SharedEntry(m_shared.days, m_shared.clock, d,
-                                  [&](std::vector<double>& values) {
-                                      ComputeArguments(values, ArgumentVector(MeanLongitudes(d)), m_rowCount);
-                                  });
-    CopyRows(V, all, n, m_rowCount, rows);
+    auto& entry = SharedEntry(m_shared.days, m_shared.clock, d);
+    const int limit = std::min(n, m_rowCount);
+    MissingRows(m_shared.missing, entry, limit, rows);
+    if (!m_shared.missing.empty())
+    {
+        entry.values.resize(static_cast<std::size_t>(m_rowCount));
+        const std::array<double, 7> A = ArgumentVector(MeanLongitudes(d));
+        for (const std::int32_t k : m_shared.missing)
+        {
+            entry.values[static_cast<std::size_t>(k)] = Argument(m_doodson[static_cast<std::size_t>(k)], A);
+            entry.Mark(k);
+        }
+    }
+    CopyRows(V, entry.values, n, limit, rows);
 }
 
 void CHarmonics::GetNodalCorrections(std::vector<SNodalCorrection>& out, std::int32_t first, int n,
                                      std::span<const std::int32_t> rows) const
 {
     const std::lock_guard lock(m_shared.mutex);
-    const auto& all = SharedEntry(m_shared.blocks, m_shared.clock, first,
-                                  [&](std::vector<SNodalCorrection>& values)
-                                  {
-                                      const SMeanLongitudes l = MeanLongitudes(first);
-                                      ComputeNodalCorrections(values, l.p, l.N, m_rowCount);
-                                  });
-    CopyRows(out, all, n, m_rowCount, rows);
+    auto& entry = SharedEntry(m_shared.blocks, m_shared.clock, first);
+    const int limit = std::min(n, m_rowCount);
+    MissingRows(m_shared.missing, entry, limit, rows);
+    if (!m_shared.missing.empty())
+    {
+        entry.values.resize(static_cast<std::size_t>(m_rowCount));
+        const SMeanLongitudes l = MeanLongitudes(first);
+        std::vector<SNodalCorrection> some;
+        ComputeNodalCorrections(some, l.p, l.N, m_rowCount, m_shared.missing);
+        for (const std::int32_t k : m_shared.missing)
+        {
+            entry.values[static_cast<std::size_t>(k)] = some[static_cast<std::size_t>(k)];
+            entry.Mark(k);
+        }
+    }
+    CopyRows(out, entry.values, n, limit, rows);
 }
 
 void CHarmonics::ComputeNodalCorrections(std::vector<SNodalCorrection>& out, double p, double N, int n) const

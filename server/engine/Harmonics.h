@@ -55,8 +55,8 @@ public:
                                  std::span<const std::int32_t> rows) const;
 
     // V of the listed rows (every row below n when rows is empty) at argument day d, as ComputeArguments
-    // gives them: worked out for every row once and kept for the days last asked for, so that the
-    // predictors of many stations share them.
+    // gives them: each row worked out once when first asked for and kept for the days last asked for, so
+    // that the predictors of many stations share them.
     void GetDayArguments(std::vector<double>& V, std::int32_t d, int n,
                          std::span<const std::int32_t> rows) const;
     // f and u likewise, for the nodal block whose first argument day is first.
@@ -94,15 +94,22 @@ private:
     // Which formula gives a row's f and u: the nodal code (0), or the Mm (1), Mf (2) or M1 (3) formula.
     std::array<std::uint8_t, kRowCapacity> m_nodalKind{};
 
-    // Every row's V by day and f and u by nodal block, as last asked for by any predictor. A copy of the
-    // table starts with none.
+    // V by day and f and u by nodal block of the rows any predictor asked for, as last asked for. A copy
+    // of the table starts with none.
     struct SShared
     {
         template <class T> struct SEntry
         {
             std::int32_t key = 0;
             std::uint64_t used = 0; // 0: empty
+            // The rows values holds.
+            std::array<std::uint64_t, (kRowCapacity + 63) / 64> filled{};
             std::vector<T> values;
+            bool Holds(std::int32_t row) const
+            {
+                return (filled[static_cast<std::size_t>(row) / 64] >> (row % 64) & 1) != 0;
+            }
+            void Mark(std::int32_t row) { filled[static_cast<std::size_t>(row) / 64] |= 1ull << (row % 64); }
         };
         SShared() = default;
         SShared(const SShared&) {}
@@ -111,6 +118,7 @@ private:
         std::uint64_t clock = 0;
         std::array<SEntry<double>, 64> days;
         std::array<SEntry<SNodalCorrection>, 16> blocks;
+        std::vector<std::int32_t> missing; // scratch of the lookups
     };
     mutable SShared m_shared;
 };

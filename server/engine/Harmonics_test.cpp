@@ -100,6 +100,30 @@ TEST(Harmonics, ArgumentsAreDoodsonSums)
     EXPECT_LT(std::fabs(V[51]), 360.0);
     EXPECT_NEAR(std::remainder(V[51] - m2, 360.0), 0.0, 1e-8);
 
+    // The reduction gives fmod's bits, on days of this era and as far as the caches' days reach, and on
+    // sums just short of or at whole turns.
+    for (const std::int32_t day : {740000, 740001, 1, 0, -1, -730000, 2000000000, -2000000000, 123456789})
+    {
+        const std::array<double, 7> a = ArgumentVector(MeanLongitudes(day));
+        t.ComputeArguments(V, a, 223);
+        for (int k = 0; k < 223; ++k)
+        {
+            double v = 0.0;
+            for (std::size_t j = 0; j < 7; ++j)
+                v += t.GetDoodsonCode(k)[j] * a[j];
+            EXPECT_EQ(V[static_cast<std::size_t>(k)], std::fmod(v, 360.0)) << day << " row " << k;
+        }
+    }
+    for (const double turns : {1.0, 2.0, 10.0, 1000.0, 27778.0, 100003.0, 1e9})
+        for (const double sign : {1.0, -1.0})
+            for (const double v :
+                 {std::nextafter(360.0 * turns, 0.0), 360.0 * turns, std::nextafter(360.0 * turns, 1e300)})
+            {
+                // Sa (ZZAZZZZ) is h alone.
+                t.ComputeArguments(V, {0.0, 0.0, sign * v, 0.0, 0.0, 0.0, 90.0}, 1);
+                EXPECT_EQ(V[0], std::fmod(sign * v, 360.0)) << sign * v;
+            }
+
     // Rows past the table, as a record naming a row that does not exist would ask for, stay 0.
     t.ComputeArguments(V, A, 230);
     ASSERT_EQ(V.size(), 230u);
@@ -176,7 +200,8 @@ TEST(Harmonics, ListedRowsOnly)
 }
 
 // The store shared by predictors gives exactly what each would work out alone, whichever days and blocks
-// came before (more than it keeps, revisited out of order) and in a copy of the table too.
+// came before (more than it keeps, revisited out of order, asked for with other rows) and in a copy of the
+// table too.
 TEST(Harmonics, SharedDaysGiveWhatEachWorksOut)
 {
     const CHarmonics t;
@@ -190,10 +215,12 @@ TEST(Harmonics, SharedDaysGiveWhatEachWorksOut)
     for (int i = 0; i < 150; ++i)
         days.push_back(740000 + (i * 37) % 101 - 50); // every day of 101 in a mixed order, some again
     days.push_back(-3);
-    for (const std::int32_t d : days)
+    for (std::size_t i = 0; i < 2 * days.size(); ++i)
     {
+        // Each day twice in a row with two asks: rows the day holds, rows it lacks, rows past the table.
+        const std::int32_t d = days[i / 2];
         const CHarmonics copy = t;
-        const auto& ask = asks[static_cast<std::size_t>(d) % std::size(asks)];
+        const auto& ask = asks[(static_cast<std::size_t>(d) + i % 2) % std::size(asks)];
         std::vector<double> expected, shared, fromCopy;
         if (ask.rows.empty())
             t.ComputeArguments(expected, ArgumentVector(MeanLongitudes(d)), ask.n);

@@ -294,10 +294,10 @@ TEST(StreamHarmonicPredictor, VelocitiesAgreeWithAnIndependentPredictor)
     }
 }
 
-// Times of maximum rate and of slack water against the independent predictor's over two months. Slack
-// water is sharp: the times agree to a few minutes. A turning point of the rate is flat: a velocity error
-// e moves it by about sqrt(2 e / curvature); the allowance is taken at each event from the rates on either
-// side of it.
+// Times of maximum rate and of slack water against the independent predictor's over two months, the
+// independent ones searched to the second with values exactly at the second. Ours are cut to the whole
+// minute after a search to about half a minute, so each event agrees to two minutes and most to half of
+// one; the rates at the turns agree as the velocities do.
 TEST(StreamHarmonicPredictor, EventsAgreeWithAnIndependentPredictor)
 {
     for (const char* name : kStreamStations)
@@ -320,16 +320,8 @@ TEST(StreamHarmonicPredictor, EventsAgreeWithAnIndependentPredictor)
         EXPECT_EQ(slacks.empty(), p.IsTwoComponent()) << name;
 
         auto speed = [&](double t) { return StreamMps(p.ComputeVelocity(pvc::CDateTime(t)).GetSpeed()); };
-        // Minutes within which a turning point of the rate is defined to 0.01 m/s.
-        auto allowance = [&](double t)
-        {
-            const double h = 20 * kMinute;
-            const double bend = std::fabs(speed(t + h) - 2 * speed(t) + speed(t - h)) / (20.0 * 20.0);
-            return 4.0 + std::sqrt(2 * 0.01 / std::max(bend, 1e-9));
-        };
-
-        int compared = 0;
-        double worstSlack = 0, worstMax = 0;
+        std::vector<double> slackMinutes, turnMinutes;
+        double worstRate = 0;
         for (const SStreamSample& s : theirs)
         {
             const double t = s.time.GetValue();
@@ -341,8 +333,8 @@ TEST(StreamHarmonicPredictor, EventsAgreeWithAnIndependentPredictor)
                                      { return std::fabs(a.GetValue() - t) < std::fabs(b.GetValue() - t); });
                 ASSERT_NE(nearest, slacks.end()) << name;
                 const double minutes = std::fabs(nearest->GetValue() - t) * 1440;
-                EXPECT_LE(minutes, 5.0) << name << " slack " << s.time.ToText().toStdString();
-                worstSlack = std::max(worstSlack, minutes);
+                EXPECT_LE(minutes, 1.75) << name << " slack " << s.time.ToText().toStdString();
+                slackMinutes.push_back(minutes);
                 continue;
             }
             // Flat turns (a rate that changes by less than 0.05 m/s within an hour) are left out: each
@@ -350,22 +342,36 @@ TEST(StreamHarmonicPredictor, EventsAgreeWithAnIndependentPredictor)
             if (std::fabs(speed(t + 60 * kMinute) - s.rate) < 0.05 &&
                 std::fabs(speed(t - 60 * kMinute) - s.rate) < 0.05)
                 continue;
-            ++compared;
             const auto nearest = std::min_element(
                 maxima.begin(), maxima.end(),
                 [t](const auto& a, const auto& b)
                 { return std::fabs(a.time.GetValue() - t) < std::fabs(b.time.GetValue() - t); });
             ASSERT_NE(nearest, maxima.end()) << name;
             const double minutes = std::fabs(nearest->time.GetValue() - t) * 1440;
-            EXPECT_LE(minutes, allowance(t)) << name << " turn " << s.time.ToText().toStdString();
-            worstMax = std::max(worstMax, minutes);
-            EXPECT_NEAR(StreamMps(nearest->velocity.GetSpeed()), s.rate, 0.03) << name;
+            EXPECT_LE(minutes, 2.0) << name << " turn " << s.time.ToText().toStdString();
+            turnMinutes.push_back(minutes);
+            const double rate = StreamMps(nearest->velocity.GetSpeed());
+            EXPECT_NEAR(rate, s.rate, 0.005) << name << " turn " << s.time.ToText().toStdString();
+            worstRate = std::max(worstRate, std::fabs(rate - s.rate));
         }
-        EXPECT_GT(compared, 200) << name;
+        EXPECT_GT(turnMinutes.size(), 200u) << name;
+        // The share of an order: the median (0.5) or the 95th percentile (0.95).
+        const auto share = [](std::vector<double> v, double p)
+        {
+            std::sort(v.begin(), v.end());
+            return v.empty() ? 0.0 : v[static_cast<std::size_t>(p * static_cast<double>(v.size() - 1))];
+        };
+        EXPECT_LE(share(turnMinutes, 0.5), 0.6) << name;
+        EXPECT_LE(share(turnMinutes, 0.95), 1.5) << name;
+        EXPECT_LE(share(slackMinutes, 0.5), 0.6) << name;
+        EXPECT_LE(share(slackMinutes, 0.95), 1.25) << name;
         std::printf(
-            "%-18s events: %zu turns and %zu slacks ours, %zu theirs; %d turns compared, worst %.1f min; "
-            "worst slack %.1f min\n",
-            name, maxima.size(), slacks.size(), theirs.size(), compared, worstMax, worstSlack);
+            "%-18s events: %zu turns and %zu slacks ours, %zu theirs; %zu turns compared, median %.2f, "
+            "p95 %.2f, worst %.2f min, rates within %.4f m/s; slacks median %.2f, p95 %.2f, worst "
+            "%.2f min\n",
+            name, maxima.size(), slacks.size(), theirs.size(), turnMinutes.size(), share(turnMinutes, 0.5),
+            share(turnMinutes, 0.95), share(turnMinutes, 1), worstRate, share(slackMinutes, 0.5),
+            share(slackMinutes, 0.95), share(slackMinutes, 1));
     }
 }
 // A function of time with sign changes at the given times (minutes apart from them it is far from 0).

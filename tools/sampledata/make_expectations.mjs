@@ -113,9 +113,12 @@ for (const id of STREAMS) {
     const neaps = nearest(Date.UTC(2025, 8, 14, 10, 33) + age);
     for (const [kind, hw] of [['S', springs], ['N', neaps]])
         for (let k = -6; k <= 6; ++k) {
-            const t = hw.time + k * 3600e3;
-            const rate = current.getWaterLevelAtTime({ time: new Date(t) }).level;
-            streams.push(`${s.number};${iso(Math.round(t / 1000) * 1000)};${rate.toFixed(4)};${kind};${s.flood_direction}`);
+            // The rate exactly at the second the line names: the single-time call would answer the start of
+            // the ten-minute slot the time falls in, a one-second timeline from the time itself does not.
+            const t = Math.round((hw.time + k * 3600e3) / 1000) * 1000;
+            const rate = current.getTimelinePrediction({
+                start: new Date(t), end: new Date(t + 1000), timeFidelity: 1 })[0].level;
+            streams.push(`${s.number};${iso(t)};${rate.toFixed(4)};${kind};${s.flood_direction}`);
         }
 }
 
