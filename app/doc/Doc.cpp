@@ -24,6 +24,7 @@
 #include <QScopeGuard>
 
 #include <cstdlib>
+#include <exception>
 
 using namespace Qt::StringLiterals;
 
@@ -71,6 +72,36 @@ bool FindVersionedFile(const QString& pattern, QString& path, std::uint32_t& ver
         }
     }
     return version > 0;
+}
+
+// A data file that is there but cannot be read, or is damaged: the user is told which file and what to
+// do. The reader's own context lines (records, cells) say nothing to them and are dropped.
+[[noreturn]] void ThrowUnusableDataFile(const QString& path, const QString& reason)
+{
+    env::GetThreadContexts().TakeAll();
+    throw env::CExceptionUser(u"The station data file %1 is damaged or cannot be read"_s.arg(path),
+                              reason + u"\n\nReinstall the program's station data, or check that the "
+                                       u"machine-wide setting \"Areas Root\" names the folder that holds it."_s,
+                              QString::fromUtf8(__FILE__), __LINE__);
+}
+
+QString ReasonOf(const env::CExceptionBase& e)
+{
+    const QString details = e.GetDetails();
+    return details.isEmpty() ? e.GetDescription() : e.GetDescription() + u": "_s + details;
+}
+
+// Reads the file through read, any failure of it made a user's message about the file.
+template <class F> void ReadDataFile(const QString& path, F&& read)
+{
+    try
+    {
+        env::ConvertExceptions(__FILE__, __LINE__, std::forward<F>(read));
+    }
+    catch (const env::CExceptionBase& e)
+    {
+        ThrowUnusableDataFile(path, ReasonOf(e));
+    }
 }
 
 std::vector<CFeature_Point*> StationsOf(const CCell_AreaData& cell)
@@ -236,15 +267,61 @@ void CDoc::LoadAreaFile(const file::CFolderName& folder, int area)
     request.path = path;
     request.monitor = &monitor;
     request.tolerance = 3e-05;
-    s57::LoadCell(*cell, request);
+    QFile data(path);
+    if (!data.open(QIODevice::ReadOnly))
+        ThrowUnusableDataFile(path, data.errorString());
+    data.close();
+    ReadDataFile(path, [&] { s57::LoadCell(*cell, request); });
 }
 
 void CDoc::LoadAreaFiles()
 {
     const env::CContextScope scope(u"Loading home area data", u"", __FILE__, __LINE__);
     const file::CFolderName folder = GetAreasRoot();
+    // One bad file keeps only its own stations out: it is reported, the other files still load. When
+    // none loads, the first failure, with its context lines, is the load's.
+    std::exception_ptr firstFailure;
+    env::CContextList firstContexts;
     for (CAreaSet::CIterator it(CAreaSet::HomeAreas()); it.Next();)
-        LoadAreaFile(folder, it.GetArea().GetNumber());
+    {
+        const int area = it.GetArea().GetNumber();
+        try
+        {
+            env::ConvertExceptions(__FILE__, __LINE__, [&] { LoadAreaFile(folder, area); });
+        }
+        catch (const env::CExceptionBase& e)
+        {
+            m_areas.erase(area);
+            if (!firstFailure)
+            {
+                firstFailure = std::current_exception();
+                firstContexts = env::GetThreadContexts().TakeAll();
+                continue;
+            }
+            env::SProblem problem = env::MakeProblem(e);
+            problem.iconId = kLoadFailedIcon;
+            problem.helpId = kLoadFailedHelp;
+            env::Report(problem);
+        }
+    }
+    if (firstFailure)
+    {
+        for (env::SContext& context : firstContexts)
+            env::GetThreadContexts().Append(std::move(context));
+        if (m_areas.empty())
+            std::rethrow_exception(firstFailure);
+        try
+        {
+            std::rethrow_exception(firstFailure);
+        }
+        catch (const env::CExceptionBase& e)
+        {
+            env::SProblem problem = env::MakeProblem(e);
+            problem.iconId = kLoadFailedIcon;
+            problem.helpId = kLoadFailedHelp;
+            env::Report(problem);
+        }
+    }
     m_loadedMode = kModeAreaFiles;
 }
 
@@ -269,11 +346,15 @@ void CDoc::LoadAreaArchive()
                                   __LINE__);
     QFile data(path);
     if (!data.open(QIODevice::ReadOnly))
-        throw win::CFileException(win::CFileException::fileNotFound, -1, path);
-    arch::CArchive ar(&data, arch::CArchive::load, 4096);
-    ar.SetFileName(path);
-    SerializeAreaCellMap(ar, m_areas);
-    ar.Close();
+        ThrowUnusableDataFile(path, data.errorString());
+    ReadDataFile(path,
+                 [&]
+                 {
+                     arch::CArchive ar(&data, arch::CArchive::load, 4096);
+                     ar.SetFileName(path);
+                     SerializeAreaCellMap(ar, m_areas);
+                     ar.Close();
+                 });
     m_loadedMode = kModeArchive;
 }
 

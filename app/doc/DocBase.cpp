@@ -18,9 +18,12 @@
 #include "s57/PresentationLibrary.h"
 #include "s57/Senc.h"
 
+#include <QCoreApplication>
 #include <QMetaObject>
 #include <QWidget>
 
+#include <atomic>
+#include <memory>
 #include <optional>
 
 using namespace Qt::StringLiterals;
@@ -32,6 +35,26 @@ namespace
 // "<Help placeholder> World chart failed to load"
 constexpr int kWorldFailedIcon = 253;
 constexpr int kWorldFailedHelp = 4692;
+
+const QString kWorldAdvice = u"Reinstall the program's world shoreline (or rebuild it), or check that the "
+                             u"machine-wide setting \"WVS Path\" names the folder that holds it."_s;
+
+// A damaged tile or directory of the world store would otherwise only leave open sea where land is:
+// the first one of a run is reported, once the window's work allows, and the rest of the store is drawn.
+void ReportWorldFileFailure(const std::shared_ptr<std::atomic<bool>>& told, const QString& path,
+                            const QString& reason)
+{
+    if (told->exchange(true))
+        return;
+    env::SProblem problem;
+    problem.description = u"The world shoreline file %1 is damaged or cannot be read"_s.arg(path);
+    problem.details = reason + u"\n\nThe chart shows the rest of the shoreline. "_s + kWorldAdvice;
+    problem.text = problem.description + u" - "_s + problem.details;
+    problem.iconId = kWorldFailedIcon;
+    problem.helpId = kWorldFailedHelp;
+    if (QCoreApplication* application = QCoreApplication::instance())
+        QMetaObject::invokeMethod(application, [problem] { env::Report(problem); }, Qt::QueuedConnection);
+}
 
 void MakeOnlySelected(hv::CFeature_Point* station)
 {
@@ -86,6 +109,9 @@ void CDocBase::SetRememberedView(mfcx::CView*& remembered, mfcx::CView* view, bo
 
 CDocBase::CDocBase() : m_senc(std::make_unique<s57::CSenc>())
 {
+    m_senc->SetFailureListener([told = std::make_shared<std::atomic<bool>>(false)](
+                                   const QString& path, const QString&, const QString& reason)
+                               { ReportWorldFileFailure(told, path, reason); });
     OnCommand(kCloseAllCommand, [this](int) { CloseAllPropertySheets(); });
     OnUpdateCommandUI(kCloseAllCommand, [this](mfcx::CCmdUI& ui) { OnUpdateCloseAll(ui); });
 }
@@ -173,8 +199,11 @@ void CDocBase::OpenWorld()
     }
     catch (const env::CExceptionBase& e)
     {
-        // Start-up goes on without the background.
+        // Start-up goes on without the background. The store's own words ("Not a valid SENC") follow
+        // what the user can do.
         env::SProblem problem = env::MakeProblem(e);
+        problem.description = u"The world shoreline in %1 is missing or cannot be read"_s.arg(path);
+        problem.details = e.GetDescription() + u"\n\n"_s + kWorldAdvice;
         problem.iconId = kWorldFailedIcon;
         problem.helpId = kWorldFailedHelp;
         env::Report(problem);

@@ -7,12 +7,14 @@
 #include "mfcx/widgets/CommandManager.h"
 #include "mfcx/widgets/DlgPositioner.h"
 #include "env/Boundary.h"
+#include "file/FolderName.h"
 #include "pmx/ProfilePrivate.h"
 #include "pmx/ProfileRegistryKey.h"
 #include "pmx/ProgressMonitor.h"
 #include "s57/ColourTokens.h"
 #include "s57/PaletteDB.h"
 #include "s57/PresentationLibrary.h"
+#include "s57/Senc.h"
 #include "s57/SymbolLookup.h"
 #include "s57/Symbology.h"
 #include "testing/ScopedProfile.h"
@@ -261,6 +263,10 @@ TEST_F(WorldChart, AStoreThatFailsToOpenIsReportedAndStartUpGoesOn)
     ASSERT_FALSE(problem.contexts.empty());
     EXPECT_EQ(problem.contexts.back().what, u"Opening World Vector Shoreline"_s);
     EXPECT_EQ(problem.contexts.back().detail, u"/nonexistent/world"_s);
+    // A user's words: which folder, what to do; the store's own text follows.
+    EXPECT_EQ(problem.description, u"The world shoreline in /nonexistent/world is missing or cannot be read"_s);
+    EXPECT_TRUE(problem.details.startsWith(u"Not a valid SENC\n\n"_s)) << problem.details.toStdString();
+    EXPECT_TRUE(problem.details.contains(u"\"WVS Path\""_s));
 
     // Switched off: the store is not even tried.
     pmx::CProfilePrivateDebug().SetBool(u"Load S57 World"_s, false);
@@ -274,6 +280,23 @@ TEST_F(WorldChart, AStoreThatFailsToOpenIsReportedAndStartUpGoesOn)
 
 namespace
 {
+// A tile or directory of the store that cannot be read is said once, after the work that met it, naming
+// the file; the first of a run only, so that a store damaged throughout gives one message.
+TEST_F(WorldChart, AFileOfTheStoreThatFailsIsReportedOnce)
+{
+    doc.GetSenc().Open(file::CFolderName(zvtest::SourceFile(u"data/world"_s)), false);
+    const std::shared_ptr<s57::CSencState> state = doc.GetSenc().GetState();
+    ASSERT_TRUE(state);
+    state->GetFailures().Remember(u"/w/cells/a.current"_s, u"Unable to load a cell"_s, u"Cut short"_s);
+    state->GetFailures().Remember(u"/w/cells/b.current"_s, u"Unable to load a cell"_s, u"Cut short"_s);
+    EXPECT_TRUE(problems.empty()); // not from within a drawing pass
+    QCoreApplication::processEvents();
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_EQ(problems[0].description, u"The world shoreline file /w/cells/a.current is damaged or cannot be read"_s);
+    EXPECT_TRUE(problems[0].details.startsWith(u"Cut short\n\nThe chart shows the rest of the shoreline."_s));
+    EXPECT_EQ(problems[0].iconId, 253);
+}
+
 // The library comes with the station layer and goes to the hook; switched off, nothing is built.
 TEST_F(WorldChart, TheLibraryCarriesTheStationLayer)
 {

@@ -18,6 +18,8 @@
 
 #include <QHash>
 
+#include <vector>
+
 using namespace Qt::StringLiterals;
 
 namespace hv
@@ -42,6 +44,14 @@ FilterKey KeyOf(const CFeature_Point& station)
 void ShowFileError(const QString& format, const QString& path)
 {
     mfcx::AfxMessageBox(format.arg(path), mfcx::MB_OK);
+}
+
+// A whole number in decimal, as the writer spells an area ("015" is one, though it matches no area).
+bool IsAreaText(const QString& text)
+{
+    bool ok = false;
+    text.toInt(&ok, 10);
+    return ok;
 }
 } // namespace
 
@@ -120,17 +130,32 @@ bool CDocFilters::ReadFilterFile(const QString& path)
         ShowFileError(u"Unable to read filter from\n\n%1"_s, path);
         return false;
     }
-    bool changed = false;
+    // Read whole before anything changes: a file with a line that is no station record is not a filter,
+    // and is refused with the current filter kept. An empty file is one (the writer's, with nothing
+    // included) and excludes every station.
+    std::vector<FilterKey> records;
+    bool isFilter = true;
     do
     {
         const QString first = file.ReadString(QString());
         const QString second = file.ReadString(QString());
         if (first.compare(u"U"_s, Qt::CaseInsensitive) == 0 || first.isEmpty())
             continue;
+        if (!IsAreaText(first))
+            isFilter = false;
+        records.push_back({first, second});
+    } while (isFilter && file.NextRecord());
+    if (!isFilter)
+    {
+        ShowFileError(u"Unable to read filter from\n\n%1\n\nThe file is not a filter file; the current filter is kept."_s,
+                      path);
+        return false;
+    }
+    bool changed = false;
+    for (const FilterKey& key : records)
         // Taken out once matched, so a second record of the same station finds nothing.
-        if (CFeature_Point* station = stations.take({first, second}))
+        if (CFeature_Point* station = stations.take(key))
             changed |= station->SetIncludedFlag(true);
-    } while (file.NextRecord());
 
     for (CFeature_Point* station : std::as_const(stations))
         changed |= Exclude(*station);

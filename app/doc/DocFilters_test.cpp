@@ -81,13 +81,14 @@ TEST_F(StationFilters, RecordsMatchOnExactTextsAndTheRestIsExcluded)
         bool hint;
     };
     const Case cases[] = {
+        // An empty file is what the writer makes when nothing is included.
         {"", "", true},
         {"15,0001\n15,0001\n", "15~0001", true},
         {"015,0001\n3,0002a\n15,\"0002A\"\n", "15~0002A", true},
         {"U,15,0001\nu,x,y\n,0001\n\n3,0001", "3~0001", true},
         {"15,0001\n15,0002A\n3,0001\n3,\"a,b\"\n3,\"q???\"x\"\n", "15~0001 15~0002A 3~0001 3~a,b 3~q?\"x", false},
-        // Hostile lines: an unbalanced quote, a trailing "?", binary bytes; they match nothing.
-        {"3,\"a,b\n3,q?\n\x01\xff,\x02\n", "", true},
+        // Hostile lines: an unbalanced quote, a trailing "?"; they match nothing.
+        {"3,\"a,b\n3,q?\n", "", true},
     };
     for (const Case& c : cases)
     {
@@ -140,6 +141,32 @@ TEST_F(StationFilters, UnreadableFileChangesNothing)
     EXPECT_EQ(Included(set), u"15~0002A 3~0001 3~a,b 3~q?\"x"_s);
     EXPECT_TRUE(set.hints.empty());
     EXPECT_EQ(filters.GetRecentFilters().GetCount(), 0);
+}
+
+TEST_F(StationFilters, FileThatIsNoFilterIsRefusedAndKeepsTheFilterAndTheRecentList)
+{
+    const char* const files[] = {
+        "Notes for the trip\nleave at 8, back by 5\n",
+        "3,0001\nthis line is no record\n",
+        "\x01\xff,\x02\n",
+    };
+    WriteBytes(Path(u"kept.zlvfilter"_s), "3,0001\n");
+    ASSERT_TRUE(filters.ReadFilterFile(Path(u"kept.zlvfilter"_s)));
+    set.hints.clear();
+    const QString path = Path(u"f.zlvFilter"_s);
+    for (const char* bytes : files)
+    {
+        SCOPED_TRACE(bytes);
+        interaction.boxes.clear();
+        WriteBytes(path, QByteArray(bytes));
+        EXPECT_FALSE(filters.ReadFilterFile(path));
+        ASSERT_EQ(interaction.boxes.size(), 1);
+        EXPECT_EQ(interaction.boxes[0].text, u"Unable to read filter from\n\n%1\n\nThe file is not a filter file; "
+                                             u"the current filter is kept."_s.arg(path));
+        EXPECT_EQ(Included(set), u"3~0001"_s);
+        EXPECT_TRUE(set.hints.empty());
+        EXPECT_EQ(filters.GetRecentFilters().GetPaths(), QStringList{Path(u"kept.zlvfilter"_s)});
+    }
 }
 
 TEST_F(StationFilters, FailedWriteKeepsTheOldFileAndTheRecentList)

@@ -238,6 +238,11 @@ TEST_F(StationDocument, FailedLoadsAreReportedInTheirContextAndLeaveNoStations)
     hv::CAreaCellMap map;
     map[5] = StationCell(5, 1, {{1, "A", 500000000, 10000000}});
     const QByteArray archive = ArchiveBytes(map);
+    // A damaged file is named, with what the user can do about it; the reader's own lines are not shown.
+    const auto Unusable = [&](const QString& name)
+    { return u"The station data file %1 is damaged or cannot be read"_s.arg(InRoot(name)); };
+    const QString kAdvice = u"Reinstall the program's station data, or check that the machine-wide setting "
+                            u"\"Areas Root\" names the folder that holds it."_s;
 
     const struct
     {
@@ -246,16 +251,16 @@ TEST_F(StationDocument, FailedLoadsAreReportedInTheirContextAndLeaveNoStations)
         QString file; // written into the areas root
         QByteArray bytes;
         QString description; // empty: any
-        QString details;
+        QString details;     // the end of the details
         QStringList contexts; // innermost first, without the source
     } cases[] = {
         {"no archive", 1, {}, {}, u"Unable to locate suitable Area Archive Files"_s, rootFolder,
          {u"Loading SOLAS area data"_s}},
-        {"truncated archive", 1, u"0001_UK.tides"_s, archive.chopped(3), {}, {},
+        {"truncated archive", 1, u"0001_UK.tides"_s, archive.chopped(3), Unusable(u"0001_UK.tides"_s), kAdvice,
          {u"Loading %1 - dwDataVersion(1)"_s.arg(InRoot(u"0001_UK.tides"_s)), u"Loading SOLAS area data"_s}},
         {"no area file", 3, {}, {}, u"Unable to locate suitable Area Data Files"_s, rootFolder,
          {u"Loading home area data"_s}},
-        {"damaged area file", 3, u"0100_15.hvArea"_s, "not a cell", {}, {},
+        {"damaged area file", 3, u"0100_15.hvArea"_s, "not a cell", Unusable(u"0100_15.hvArea"_s), kAdvice,
          {u"Loading %1 - dwDataVersion(100)"_s.arg(InRoot(u"0100_15.hvArea"_s)), u"Loading home area data"_s}},
         {"no sample file", 2, {}, {}, u"Unable to locate suitable Area Data Files"_s, exeFolder,
          {u"Loading sample area data"_s}},
@@ -281,14 +286,13 @@ TEST_F(StationDocument, FailedLoadsAreReportedInTheirContextAndLeaveNoStations)
         if (!c.description.isEmpty())
         {
             EXPECT_EQ(problem.description, c.description) << c.what;
-            EXPECT_EQ(problem.details, c.details) << c.what;
+            EXPECT_TRUE(problem.details.endsWith(c.details)) << c.what << ": " << problem.details.toStdString();
         }
         QStringList contexts;
         for (const env::SContext& context : problem.contexts)
             contexts << (context.detail.isEmpty() ? context.what : context.what + u" - "_s + context.detail);
-        // The loader's own lines come first.
-        ASSERT_GE(contexts.size(), c.contexts.size()) << c.what;
-        EXPECT_EQ(contexts.mid(contexts.size() - c.contexts.size()), c.contexts) << c.what;
+        // Only the loader's lines: those of the cell reader ("Serializing Cell") say nothing to a user.
+        EXPECT_EQ(contexts, c.contexts) << c.what;
         EXPECT_EQ(problem.iconId, hv::CDoc::kLoadFailedIcon);
         EXPECT_EQ(problem.helpId, hv::CDoc::kLoadFailedHelp);
         EXPECT_EQ(doc->GetLoadedMode(), hv::CDoc::kModeNone) << c.what;

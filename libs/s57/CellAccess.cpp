@@ -125,15 +125,25 @@ bool CSencLoadFailures::IsKnown(const QString& path) const
 void CSencLoadFailures::Remember(const QString& path, const QString& what, const QString& reason)
 {
     const std::int64_t time = LastWrite(path);
+    Listener listener;
     {
         std::lock_guard lock(m_lock);
         auto [it, added] = m_failed.try_emplace(path, time);
         if (!added && it->second == time)
             return;
         it->second = time;
+        listener = m_listener;
     }
     if (m_log)
         m_log->Log(0, u"%1: %2: %3"_s.arg(what, path, reason));
+    if (listener)
+        listener(path, what, reason);
+}
+
+void CSencLoadFailures::SetListener(Listener listener)
+{
+    std::lock_guard lock(m_lock);
+    m_listener = std::move(listener);
 }
 
 void CSencLoadFailures::Forget(const QString& path)

@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -79,7 +80,11 @@ private:
 class CSencLoadFailures
 {
 public:
+    // Told of each new failure (path, what, reason) on the thread that met it, outside the lock.
+    using Listener = std::function<void(const QString& path, const QString& what, const QString& reason)>;
+
     explicit CSencLoadFailures(pmx::CLogger* log = nullptr) : m_log(log) {}
+    void SetListener(Listener listener);
 
     // The file failed before and has the same last-write time (or is still missing).
     bool IsKnown(const QString& path) const;
@@ -92,6 +97,7 @@ private:
     static std::int64_t LastWrite(const QString& path);
 
     pmx::CLogger* m_log;
+    Listener m_listener;
     mutable std::mutex m_lock;
     std::map<QString, std::int64_t> m_failed;
 };

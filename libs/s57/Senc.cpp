@@ -156,6 +156,11 @@ void CSenc::SetLog(pmx::CLogger* log)
     m_failures = std::make_shared<CSencLoadFailures>(log);
 }
 
+void CSenc::SetFailureListener(CSencLoadFailures::Listener listener)
+{
+    m_failures->SetListener(std::move(listener));
+}
+
 std::shared_ptr<CSencState> CSenc::BuildState(const QString& folder) const
 {
     return std::make_shared<CSencState>(folder, m_directoryTitle, m_minimumScale, m_failures);

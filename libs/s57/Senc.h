@@ -107,6 +107,8 @@ public:
     void RemoveListener(IListener* listener);
     // Where failures to read a directory or cell are logged (level 0); set before Open.
     void SetLog(pmx::CLogger* log);
+    // Told of each new failure to read a directory or cell, on the thread that met it; set before Open.
+    void SetFailureListener(CSencLoadFailures::Listener listener);
     // How often the watcher looks at the properties file (tests).
     void SetWatchPollInterval(std::chrono::milliseconds interval) { m_pollInterval = interval; }
     bool IsWatching() const { return m_observer != nullptr; }

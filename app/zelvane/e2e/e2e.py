@@ -230,6 +230,21 @@ def find(node, role=None, name=None, depth=12, skip_tables=True):
     return None
 
 
+def all_nodes(node, role, depth=12):
+    """Every node below `node` of that role, tables skipped."""
+    found = []
+    for child in children(node):
+        try:
+            child_role = child.getRoleName()
+        except Exception:
+            continue
+        if child_role == role:
+            found.append(child)
+        if depth > 0 and child_role not in ("tree", "table"):
+            found.extend(all_nodes(child, role, depth - 1))
+    return found
+
+
 def application(pyatspi):
     desktop = pyatspi.Registry.getDesktop(0)
     for app in children(desktop):
@@ -388,7 +403,8 @@ class Run:
     # -- set-up
 
     def built(self, *parts):
-        return os.path.join(self.source, "build", "default", *parts)
+        tree = os.environ.get("ZELVANE_BUILD_TREE") or os.path.join(self.source, "build", "default")
+        return os.path.join(tree, *parts)
 
     def machine_default(self, registry, section, name, value):
         """A machine-wide value of the program's settings in the registry folder, as an administrator
@@ -916,6 +932,35 @@ class Run:
                  lambda: find(self.app, "radio button", "Download and update from the internet",
                               depth=8) is None, timeout=5)
 
+    def step_damaged_world_tile(self):
+        """A world store whose tiles of the Dutch coast are cut short: the program says which file and what
+        to do, and draws the rest."""
+        world = os.path.join(self.temp, "world-damaged")
+        shutil.copytree(os.path.join(self.source, "data", "world"), world)
+        for level, tile in (("2", "W2N50E000"), ("3", "W3N50E000")):
+            path = os.path.join(world, "cells", "WVS", level, tile, tile + ".current")
+            with open(path, "r+b") as f:
+                f.truncate(os.path.getsize(path) // 2)
+        registry = os.path.join(self.temp, "registry-damaged-world")
+        os.makedirs(registry, mode=0o700)
+        self.machine_default(registry, "Directories", "WVS Path", world)
+        self.start(4, {"PELLMARK_REGISTRY_DIR": registry})
+
+        def message():
+            for node in all_nodes(self.app, "text"):
+                try:
+                    text = text_of(node)
+                except Exception:
+                    continue
+                if "world shoreline file" in text:
+                    return text
+            return None
+        text = wait_for("the message about the damaged world tile", message, timeout=20)
+        screenshot(self.artefacts, "12-damaged-world-tile")
+        if "W3N50E000" not in text and "W2N50E000" not in text:
+            raise StepFailed(f"the message does not name the damaged tile: {text!r}")
+        key("Return")
+
     def step_exit_elsewhere(self):
         self.exit_program("11-exit")
         kept = registry_values(self.temp, "registry-elsewhere", "HKEY_LOCAL_MACHINE")
@@ -932,7 +977,8 @@ class Run:
                  ("5-print", self.step_print), ("6-copy", self.step_copy), ("7-export", self.step_export),
                  ("8-exit-restart", self.step_exit_and_restart),
                  ("9-areas-elsewhere", self.step_areas_elsewhere),
-                 ("10-update-notices", self.step_update_notices), ("11-exit", self.step_exit_elsewhere)]
+                 ("10-update-notices", self.step_update_notices), ("11-exit", self.step_exit_elsewhere),
+                 ("12-damaged-world-tile", self.step_damaged_world_tile)]
         self.sheet = None
         self.notices = NoticesServer()
         # The first start finds the notices address set by the administrator.
