@@ -91,7 +91,7 @@ const SText kTexts[] = {
      "00949 ######"},
     // The main chart library's entries are too many to list here; the catalogue tests cover them.
     {s57::GetPresLibText_Ed4, "edition 4", "04.0", "Official IHO Presentation Library for ECDIS Ed 4 revision 0",
-     "\r\n", 33, 15, 462, nullptr},
+     "\r\n", 33, 21, 462, nullptr},
     {s57::GetPresLibText_Aml, "AML", "3.0.0", "GMWG Presentation Library for AML", "\r\n", 1, 1, 2, kFallbacks},
     {s57::GetPresLibText_SourceDiagrams, "source diagrams", "3.0.2",
      "Presentation Library for Source Data Diagrams Ed3.0", "\r\n", 3, 4, 2,

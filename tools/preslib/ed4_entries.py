@@ -266,7 +266,9 @@ cls("NEWOBJ", P=("CS(SYMINS02)", 4, "O", "STANDARD", 21010), L=("CS(SYMINS02)", 
 
 # Meta classes: coverage and quality through their procedures, the rest without a drawing of their own.
 cls("M_COVR", A=("CS(DATCVR03)", 1, "S", "OTHER", 31040))
-cls("M_QUAL", A=("CS(sdd___01)", 5, "O", "OTHER", 31010))
+# The zone of confidence as its star patterns inside a grey dashed limit; red is kept for hazards. Without
+# CATZOC the quality is not known.
+cls("M_QUAL", A=("AP(NODATA03);LS(DASH,2,CHGRD)", 5, "O", "OTHER", 31010))
 cls("M_SREL", A=("CS(sdd___01)", 5, "O", "OTHER", 31010))
 cls("M_CSCL", A=("LC(SCLBDY51)", 1, "S", "OTHER", 31030))
 cls("M_NSYS", A=("LC(MARSYS51)", 1, "S", "OTHER", 31040))
@@ -411,6 +413,9 @@ attr("MORFAC", "P", "CATMOR1", "SY(MORFAC03)")
 attr("MORFAC", "P", "CATMOR7", "SY(BOYMOR11)")
 attr("MORFAC", "P", "CATMOR5", "SY(PILPNT02)")
 attr("SMCFAC", "A", "OBJNAM", "LS(DASH,1,CHMGD);SY(SMCFAC02);" + NAME_IN_AREA)
+for zone, pattern in ((1, "DQUALA11"), (2, "DQUALA21"), (3, "DQUALB01"), (4, "DQUALC01"), (5, "DQUALD01"),
+                      (6, "DQUALU01")):
+    attr("M_QUAL", "A", "CATZOC%d" % zone, "AP(%s);LS(DASH,2,CHGRD)" % pattern)
 
 # Seabed: the nature of the surface as the chart's abbreviation.
 for value, letters in ((1, "M"), (2, "Cy"), (3, "Si"), (4, "S"), (5, "St"), (6, "G"), (7, "P"), (8, "Cb"), (9, "R"),

@@ -500,7 +500,7 @@ glyph("WRECKS05", "wreck, not dangerous", lambda d: wreck_lines(d, "CHGRD"))
 glyph("LOWACC01", "position of low accuracy",
       lambda d: (d.circle(1000, 1000, 140, "CHMGD", 1), d.dot(1000, 1000, "CHMGD", 2)))
 glyph("SOUNDSA1", "drying height: bar under the figures",
-      lambda d: d.line([(800, 1180), (1200, 1180)], "SNDG1", 1))
+      lambda d: d.line([(800, 1180), (1200, 1180)], "SNDG2", 1))
 glyph("NEWOBJ01", "new object of unknown symbology",
       lambda d: (d.circle(1000, 1000, 180, "CHMGD", 2), d.line([(1000, 900), (1000, 1030)], "CHMGD", 2),
                  d.dot(1000, 1090, "CHMGD", 3)))
@@ -778,8 +778,9 @@ def digit(d, value, left, top, width, height, token):
 # Figures 2.8 mm high on a pitch of 2 mm; the tenths a size smaller and lower.
 SOUNDING_CELLS = {0: 1020, 1: 820, 2: 620, 3: 420, 4: 1220}
 CONTOUR_CELLS = {0: 920, 1: 1020, 2: 820, 3: 620, 4: 420, 7: 1220, 8: 720, 9: 1120}
-for prefix, token, cells, subscripts in (("SOUNDG", "SNDG2", SOUNDING_CELLS, {5: 1020}),
-                                         ("SOUNDS", "SNDG1", SOUNDING_CELLS, {5: 1020}),
+# SOUNDS is the set for depths at or above the safety depth: it stands out (SNDG2), the deeper set recedes.
+for prefix, token, cells, subscripts in (("SOUNDG", "SNDG1", SOUNDING_CELLS, {5: 1020}),
+                                         ("SOUNDS", "SNDG2", SOUNDING_CELLS, {5: 1020}),
                                          ("SAFCON", "DEPCN", CONTOUR_CELLS, {5: 1220, 6: 1120})):
     for group in range(10 if prefix == "SAFCON" else 6):
         for value in range(10):
@@ -889,6 +890,21 @@ pattern("SNDWAV01", "sand waves", "STG CON 900 0",
 pattern("ICEARE04", "ice area", "LIN CON 800 0", lambda d: d.line([(920, 1000), (1080, 1000)], "CHGRF", 1))
 pattern("FSHHAV02", "fish haven", "STG CON 1200 0", lambda d: fish(d, s=0.5, token="CHGRD", width=1))
 pattern("NODATA03", "area with no data", "STG CON 1000 0", lambda d: d.dot(1000, 1000, "CHGRD", 2))
+
+
+def stars(d, count, token="CHGRD"):
+    """Zone-of-confidence stars: the better the data, the more stars, on a shallow arc."""
+    for i in range(count):
+        x = 1000 + (i - (count - 1) / 2) * 200
+        y = 1000 - 150 * math.cos((i - (count - 1) / 2) / 2)
+        for a in (0, math.pi / 3, 2 * math.pi / 3):
+            d.line([(x - 70 * math.cos(a), y - 70 * math.sin(a)), (x + 70 * math.cos(a), y + 70 * math.sin(a))],
+                   token, 1)
+
+
+for name, count, zone in (("DQUALA11", 6, "A1"), ("DQUALA21", 5, "A2"), ("DQUALB01", 4, "B"),
+                          ("DQUALC01", 3, "C"), ("DQUALD01", 2, "D")):
+    pattern(name, "zone of confidence %s" % zone, "STG CON 2500 0", lambda d, n=count: stars(d, n))
 pattern("DQUALU01", "data of unassessed quality", "STG CON 1500 0",
         lambda d: (d.line([(960, 960), (1040, 1040)], "CHGRF", 1), d.line([(1040, 960), (960, 1040)], "CHGRF", 1)))
 

@@ -147,7 +147,8 @@ std::shared_ptr<s57::CPresentationLibrary> HazardLibrary()
     text.Identification("4.0");
     for (const char* name :
          {"QUESMRK1", "DANGER01", "DANGER02", "DANGER03", "ISODGR01", "LOWACC01", "OBSTRN01", "OBSTRN03",
-          "OBSTRN11", "UWTROC03", "UWTROC04", "WRECKS01", "WRECKS04", "WRECKS05", "SOUNDSA1"})
+          "OBSTRN11", "UWTROC03", "UWTROC04", "WRECKS01", "WRECKS04", "WRECKS05", "SOUNDSA1", "SOUNDGB1",
+          "SOUNDGC2", "SOUNDSB1", "SOUNDSC2"})
         text.PointSymbol(name, draw);
     for (const char* set : {"SOUNDG", "SOUNDS"})
         for (int i = 0; i < 100; ++i)
@@ -450,7 +451,7 @@ TEST_F(DrawingListDangers, ObstructionAreas)
          {{179, "5"}},
          {{402, "3"}},
          kSounded,
-         "LS DOTT 2 25; SY SOUNDS22; SY SOUNDS15; SY SOUNDS50; SY LOWACC01"},
+         "LS DOTT 2 25; SY SOUNDSC2; SY SOUNDS15; SY SOUNDS50; SY LOWACC01"},
         {eOBSTRN, {{42, "6"}, {187, "1"}}, {}, kStart, "AP FOULAR01; LS DOTT 2 25"},
         {eOBSTRN, {{187, "2"}}, {}, kStart, "AC 33 0; LS SOLD 2 46"},
         {eOBSTRN, {{187, "4"}}, {}, kStart, "AC 55 0; LS DASH 2 46"},
@@ -472,7 +473,7 @@ TEST_F(DrawingListDangers, WreckPoints)
          {{179, "5"}},
          {{402, "4"}},
          kSounded,
-         "SY DANGER01; SY LOWACC01; DG SOUNDS22 SOUNDS15 SOUNDS50"},
+         "SY DANGER01; SY LOWACC01; DG SOUNDSC2 SOUNDS15 SOUNDS50"},
         {eWRECKS, {{179, "10"}}, {}, kSounded, "SY DANGER01; DG SOUNDS11 SOUNDS00"},
         {eWRECKS, {{179, "25.3"}}, {}, kSounded, "SY DANGER02; DG SOUNDG22 SOUNDG15 SOUNDG53"},
         {eWRECKS, {{71, "1"}, {187, "3"}}, {{402, "4"}}, kStart, "SY WRECKS04; SY LOWACC01"},

@@ -381,10 +381,11 @@ bool CDrawingList::MakeSoundingSymbols(std::vector<int>& symbols, const SSoundin
     if (!RoundTenths(depth, kLargestSymbolTenths, tenths))
         return false;
     const int k = flags.shallow ? 1 : 0;
+    // The bar over a swept depth and the circle round a depth of low accuracy, not the digits 1 and 2.
     if (flags.swept)
-        symbols.push_back(Digit(k, 1, 1));
+        symbols.push_back(static_cast<int>(flags.shallow ? SymbolPoint::SOUNDSB1 : SymbolPoint::SOUNDGB1));
     if (flags.lowAccuracy)
-        symbols.push_back(Digit(k, 2, 2));
+        symbols.push_back(static_cast<int>(flags.shallow ? SymbolPoint::SOUNDSC2 : SymbolPoint::SOUNDGC2));
     if (depth < 0)
         symbols.push_back(static_cast<int>(SymbolPoint::SOUNDSA1));
     const long long w = std::llabs(tenths), g = w / 10;

@@ -89,8 +89,9 @@ TEST(SoundingSymbols, DigitSchemesByDepth)
         {1000.0, deep, "SOUNDG21 SOUNDG10 SOUNDG00 SOUNDG40"},
         {12345.0, deep, "SOUNDG31 SOUNDG22 SOUNDG13 SOUNDG04 SOUNDG45"},
         {-1.2, shallow, "SOUNDSA1 SOUNDS11 SOUNDS52"},
-        {4.0, {true, true, true}, "SOUNDS11 SOUNDS22 SOUNDS14 SOUNDS50"},
-        {40.0, {false, true, false}, "SOUNDG11 SOUNDG14 SOUNDG00"},
+        {4.0, {true, true, true}, "SOUNDSB1 SOUNDSC2 SOUNDS14 SOUNDS50"},
+        {40.0, {false, true, false}, "SOUNDGB1 SOUNDG14 SOUNDG00"},
+        {40.0, {false, false, true}, "SOUNDGC2 SOUNDG14 SOUNDG00"},
         // Depths past five places keep their last five digits and do not overflow the rounding.
         {1e15, deep, "SOUNDG39 SOUNDG29 SOUNDG19 SOUNDG09 SOUNDG49"},
     };

@@ -1,5 +1,7 @@
 // A small chart written by another writer (tools/make_s57_cells.py): each feature drawn through its
-// conditional procedure as a look-up entry would call it, painted on the recording device.
+// conditional procedure as a look-up entry would call it, painted on the recording device; then through the
+// main chart library's own look-up, for what a mariner reads from it: soundings either side of the safety
+// depth, sectored lights without a description, a flare over water and a zone of confidence.
 #include "s57/draw/DrawTesting.h"
 #include "s57/draw/GuiTesting.h"
 #include "testing/TestData.h"
@@ -8,7 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QColor>
+
 #include <algorithm>
+#include <atomic>
+#include <cmath>
 #include <map>
 #include <set>
 #include <string>
@@ -200,5 +206,197 @@ TEST_F(ProceduresCell, GoldenImagesByDayAndNight)
         EXPECT_TRUE(zvtest::MatchesDrawingGolden(
             RenderImage(list, *library, palette, 600, 600),
             QStringLiteral("libs/s57/draw/golden/%1.png").arg(QLatin1String(name))));
+}
+
+enum : int
+{
+    eReadCHGRD = 26,
+    eReadCHRED = 28,
+    eReadLITRD = 37,
+    eReadSNDG1 = 47,
+    eReadSNDG2 = 48,
+};
+
+class ChartReading : public CGuiTest
+{
+protected:
+    void SetUp() override
+    {
+        const QByteArray bytes =
+            zvtest::ReadSourceFile(QStringLiteral("testing/iso8211/cells/procedures-cell.000"));
+        ASSERT_FALSE(bytes.isEmpty());
+        LoadBytes(cell, std::string(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+        view = MakeView(600, 600, 9000);
+        view->SetCentre(Geo(44.005, 5.005), geo::NoAnchor);
+        settings.SetTextGroups(0, 100, true);
+        settings.SetSafetyContour({10.0, pvc::CDistance::Metres});
+        settings.SetSafetyDepth({10.0, pvc::CDistance::Metres});
+        settings.heightUnit = 12; // depths as the library's figures
+        list.SetPresentationLibraries(&libraries);
+    }
+
+    // Features of the cell (all of them when the class is 0) through the library's look-up, rendered.
+    QImage Render(int objectClass = 0)
+    {
+        static const s57::SCellDirectoryEntry entry{0x0100, 12000};
+        list.BeginPass(false, false, false, view.get(), &settings);
+        list.BeginCell(&entry, false);
+        for (const s57::CFeature* feature : cell.GetDiscreteFeatures())
+            if (objectClass == 0)
+                list.AddFeature(feature);
+            else if (feature->GetObjectClass() == objectClass)
+                Execute(feature, objectClass);
+        list.EndCell(entry.usage, 0);
+        return RenderImage(list, *library, s57::CPaletteDB::eDay, 600, 600);
+    }
+
+    // The feature drawn by the main library's entry for the class, whatever class the feature has.
+    void Execute(const s57::CFeature* feature, int objectClass)
+    {
+        alignas(std::atomic_ref<int>::required_alignment) int cache = 0;
+        const s57::CSymbology* lookup =
+            library->LookUp(feature->GetPrimitive(), objectClass, feature->GetAttributes(),
+                            std::atomic_ref<int>(cache), false);
+        ASSERT_NE(lookup, nullptr);
+        list.SetDisplayPriority(lookup->GetDisplayPriority());
+        EXPECT_TRUE(list.ExecuteSymbology(feature, *lookup));
+    }
+
+    bool Is(QRgb pixel, int token) const
+    {
+        const QRgb c = s57::CDrawContext::MakePalette(
+            library->GetPaletteDB().GetPalette(s57::CPaletteDB::eDay))[std::size_t(token)];
+        return (pixel & 0xFFFFFFu) == (c & 0xFFFFFFu);
+    }
+
+    int Luminance(int token) const
+    {
+        return qGray(s57::CDrawContext::MakePalette(
+            library->GetPaletteDB().GetPalette(s57::CPaletteDB::eDay))[std::size_t(token)]);
+    }
+
+    QPoint Pixel(double lat, double lon) const
+    {
+        geo::SPixelF p;
+        view->GeoToPixel(p, geo::SCylPoint{static_cast<std::int32_t>(std::lround(lat * 1e7)),
+                                           static_cast<std::int32_t>(std::lround(lon * 1e7))});
+        return {static_cast<int>(std::lround(p.x)), static_cast<int>(std::lround(p.y))};
+    }
+
+    std::vector<const s57::CDrawingList::CTextObject*> Texts() const
+    {
+        std::vector<const s57::CDrawingList::CTextObject*> texts;
+        for (int i = 0; i < list.GetBucketCount(); ++i)
+            for (const auto* t = list.GetBucket(i).lists.texts.head; t; t = t->next)
+                texts.push_back(t);
+        return texts;
+    }
+
+    s57::CCell cell;
+    std::unique_ptr<vc::CGeoPix_MercatorWGS84> view;
+    s57::SChartDrawSettings settings = AllGroups();
+    std::shared_ptr<s57::CPresentationLibrary> library = Library(7);
+    s57::CPresentationLibraries libraries{library};
+    s57::CDrawingList list;
+};
+
+// With a safety depth of 10 m the soundings shallower than it stand out in SNDG2 (black) and the deeper
+// ones recede in SNDG1 (grey). The soundings alone on white: the darkest pixel of a figure is its colour.
+TEST_F(ChartReading, SoundingsShallowerThanTheSafetyDepthStandOut)
+{
+    constexpr int kSoundg = 129;
+    const QImage image = Render(kSoundg);
+    const int black = Luminance(eReadSNDG2), grey = Luminance(eReadSNDG1);
+    ASSERT_LT(black + 40, grey);
+    struct SSounding
+    {
+        double lat, lon, depth;
+    } const soundings[] = {{44.001, 5.001, 1.4},  {44.004, 5.004, 7.9},   {44.0045, 5.009, 9.2},
+                           {44.007, 5.009, 12.6}, {44.0095, 5.005, 31.0}, {44.008, 5.001, 24.3}};
+    for (const SSounding& s : soundings)
+    {
+        SCOPED_TRACE(s.depth);
+        const QPoint at = Pixel(s.lat, s.lon);
+        int darkest = 255;
+        for (int y = at.y() - 8; y <= at.y() + 8; ++y)
+            for (int x = at.x() - 18; x <= at.x() + 10; ++x)
+                darkest = std::min(darkest, qGray(image.pixel(x, y)));
+        EXPECT_LT(darkest, 250) << "no figure";
+        EXPECT_EQ(darkest < (black + grey) / 2, s.depth < 10.0)
+            << "darkest " << darkest << ", SNDG2 " << black << ", SNDG1 " << grey;
+    }
+}
+
+// The sectors of the beacon's light are drawn as legs and arcs; as the light procedure has it, they carry
+// neither flare nor description.
+TEST_F(ChartReading, SectorLightsCarryNoDescription)
+{
+    Render();
+    int descriptions = 0;
+    for (const auto* t : Texts())
+        if (t->text.startsWith(u"Fl "))
+            ++descriptions;
+    EXPECT_EQ(descriptions, 0);
+}
+
+// The directional light's flare over the water is the light's own red, not a blend with the water.
+TEST_F(ChartReading, AFlareOverWaterIsOpaque)
+{
+    const QImage image = Render();
+    const QPoint at = Pixel(44.009, 5.002);
+    int red = 0;
+    for (int y = at.y() - 25; y <= at.y() + 25; ++y)
+        for (int x = at.x() - 25; x <= at.x() + 25; ++x)
+            red += Is(image.pixel(x, y), eReadLITRD) ? 1 : 0;
+    EXPECT_GT(red, 20);
+}
+
+// A zone of confidence is drawn with its own pattern inside a grey dashed limit: nothing red that would
+// read as a hazard, no letters, one pattern per zone.
+TEST_F(ChartReading, AQualityZoneShowsItsPatternWithoutRed)
+{
+    constexpr int kMQual = 308;
+    constexpr std::uint16_t kCatzoc = 72;
+    struct SZone
+    {
+        const char* catzoc;
+        const char* pattern;
+    } const zones[] = {{"1", "DQUALA11"}, {"2", "DQUALA21"}, {"3", "DQUALB01"},    {"4", "DQUALC01"},
+                       {"5", "DQUALD01"}, {"6", "DQUALU01"}, {nullptr, "NODATA03"}};
+    // The deep pool of the drawing cell, filling most of the view, stands in for the quality area.
+    view = MakeView(500, 500, 5000);
+    view->SetCentre(Geo(50.0, 0.009), geo::NoAnchor);
+    for (const SZone& z : zones)
+    {
+        SCOPED_TRACE(z.pattern);
+        s57::CCell quality;
+        std::map<std::uint16_t, std::vector<std::pair<std::uint16_t, std::string>>> extra;
+        if (z.catzoc)
+            extra[3] = {{kCatzoc, z.catzoc}};
+        LoadBytes(quality, DrawCellBytes(extra));
+        static const s57::SCellDirectoryEntry directory{0x0100, 5000};
+        list.BeginPass(false, false, false, view.get(), &settings);
+        list.BeginCell(&directory, false);
+        Execute(quality.GetDiscreteFeatures()[3], kMQual);
+        list.EndCell(directory.usage, 0);
+        std::vector<std::string> patterns;
+        for (int i = 0; i < list.GetBucketCount(); ++i)
+            for (const auto* f = list.GetBucket(i).lists.areaFills.head; f; f = f->next)
+                if (f->kind == 1 && f->pattern)
+                    patterns.push_back(f->pattern->GetName().toStdString());
+        EXPECT_EQ(patterns, std::vector<std::string>{z.pattern});
+        EXPECT_TRUE(Texts().empty());
+        const QImage image = RenderImage(list, *library, s57::CPaletteDB::eDay, 500, 500);
+        list.Reset();
+        int red = 0, grey = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+            {
+                red += Is(image.pixel(x, y), eReadCHRED) ? 1 : 0;
+                grey += Is(image.pixel(x, y), eReadCHGRD) ? 1 : 0;
+            }
+        EXPECT_EQ(red, 0);
+        EXPECT_GT(grey, 200);
+    }
 }
 } // namespace
