@@ -186,6 +186,32 @@ TEST(Notices, BlanksAroundNamesAndNoticesGoAndInnerOnesStay)
     notices.SetNotice(u"\u00a0Quay\u00a0"_s, u" \u00a0 "_s);
     EXPECT_TRUE(notices.HasNotice(u"\u00a0quay\u00a0"_s));
     EXPECT_FALSE(notices.HasNotice(u"Quay"_s));
+    // A file written with CR LF line ends leaves a CR at the end of a line: it goes too.
+    notices.SetNotice(u"\tSluice\r"_s, u"Open.\r"_s);
+    EXPECT_EQ(notices.GetNotice(u"sluice"_s), u"Open."_s);
+}
+
+// Every ASCII letter folds to its other case, and only letters: the characters either side of the two
+// alphabets keep their place.
+TEST(Notices, EveryAsciiLetterFoldsAndNothingElse)
+{
+    CNotices notices;
+    for (char16_t c = u'A'; c <= u'Z'; ++c)
+    {
+        const QString upper = u"Port "_s + QChar(c);
+        const QString lower = u"Port "_s + QChar(char16_t(c + 0x20));
+        notices.SetNotice(upper, upper);
+        EXPECT_EQ(notices.GetNotice(lower), upper) << char(c);
+    }
+    EXPECT_EQ(notices.GetPortNotices().size(), 26u);
+    for (const char16_t c : {u'@', u'[', u'`', u'{'})
+    {
+        const QString name = u"Port "_s + QChar(c);
+        notices.SetNotice(name, name);
+        EXPECT_EQ(notices.GetNotice(name), name) << char(c);
+    }
+    EXPECT_EQ(notices.GetPortNotices().size(), 30u);
+    EXPECT_TRUE(notices.GetNotice(u"Port \u00e0"_s).isEmpty());
 }
 
 // As the C library compares wide names without case: letters folded to lower case, so '_' sorts before
@@ -221,6 +247,24 @@ protected:
 
     QTemporaryDir dir;
 };
+
+// A port without a notice among others: every other notice stays with its own port, not the next one's.
+TEST_F(NoticesFile, APortWithoutANoticeLeavesTheOthersWithTheirOwn)
+{
+    const QByteArray bytes = "<notices><date>2021-03-15</date>"
+                             "<port><name>Alpha</name><notice>A</notice></port>"
+                             "<port><name>Bravo</name></port>"
+                             "<port><name>Charlie</name><notice>C</notice></port>"
+                             "<port><name>Delta</name><notice>D</notice></port>"
+                             "</notices>";
+    CNotices notices;
+    notices.Load(Write(bytes));
+    EXPECT_EQ(notices.GetNotice(u"Alpha"_s), u"A"_s);
+    EXPECT_FALSE(notices.HasNotice(u"Bravo"_s));
+    EXPECT_EQ(notices.GetNotice(u"Charlie"_s), u"C"_s);
+    EXPECT_EQ(notices.GetNotice(u"Delta"_s), u"D"_s);
+    EXPECT_EQ(notices.GetPortNotices().size(), 4u);
+}
 
 // A date that does not read is no error: the file loads, and counts as loaded only with a general text.
 TEST_F(NoticesFile, UnreadableDateLeavesNoDate)

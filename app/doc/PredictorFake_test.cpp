@@ -387,10 +387,10 @@ TEST_F(PredictorFake, DiamondRowsConvertAndSurviveBadArrays)
     CTestStream stream(Station(u"S1"));
     CScriptedStream& script = stream.Script();
     script.diamond = [](VARIANT* t, VARIANT* b, VARIANT* s, VARIANT* n) {
-        PutArray<double>(t, com::VT_R8, {-0.0833333, 0.0104, 1e12, 0});
-        PutArray<double>(b, com::VT_R8, {-10, 370, std::nan(""), 45});
+        PutArray<double>(t, com::VT_R8, {-0.0833333, 0.0104, 1e12});
+        PutArray<double>(b, com::VT_R8, {-10, 370, std::nan("")});
         PutArray<double>(s, com::VT_R8, {1, 2, 3});
-        PutArray<double>(n, com::VT_R8, {0.5, 1, 1.5, 2});
+        PutArray<double>(n, com::VT_R8, {0.5, 1, 1.5});
         return S_OK;
     };
     std::vector<hv::SDiamondRow> rows;
@@ -406,6 +406,18 @@ TEST_F(PredictorFake, DiamondRowsConvertAndSurviveBadArrays)
     EXPECT_EQ(rows[2].springRate, 3);
     EXPECT_EQ(rows[2].neapRate, 1.5);
 
+    // One column longer than the others: no table rather than rows paired up wrongly.
+    script.diamond = [](VARIANT* t, VARIANT* b, VARIANT* s, VARIANT* n) {
+        PutArray<double>(t, com::VT_R8, {-0.25, 0, 0.25});
+        PutArray<double>(b, com::VT_R8, {10, 20, 30, 40});
+        PutArray<double>(s, com::VT_R8, {1, 2, 3});
+        PutArray<double>(n, com::VT_R8, {0.5, 1, 1.5});
+        return S_OK;
+    };
+    EXPECT_FALSE(stream.GetDiamondRows(rows, centred));
+    EXPECT_TRUE(rows.empty());
+
+    // Times of another type read as none, and so do the other columns the script leaves empty.
     script.diamond = [](VARIANT* t, VARIANT*, VARIANT*, VARIANT*) {
         PutArray<std::int16_t>(t, com::VT_I2, {1, 2});
         return S_OK;

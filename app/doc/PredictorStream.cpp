@@ -102,7 +102,11 @@ bool CPredictorStream::GetDiamondRows(std::vector<SDiamondRow>& rows, bool& cent
     const std::vector<double> b = ReadRealArray(bearings, com::VT_R8);
     const std::vector<double> s = ReadRealArray(springRates, com::VT_R8);
     const std::vector<double> n = ReadRealArray(neapRates, com::VT_R8);
-    const std::size_t count = std::min({t.size(), b.size(), s.size(), n.size()});
+    // The four columns of one table come in arrays of one length; arrays of different lengths are no
+    // table, and cutting them to the shortest would pair rows up wrongly.
+    const std::size_t count = t.size();
+    if (b.size() != count || s.size() != count || n.size() != count)
+        return false;
     rows.resize(count);
     for (std::size_t i = 0; i < count; ++i)
     {

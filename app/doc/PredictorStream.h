@@ -50,7 +50,8 @@ public:
                       const pvcui::CDistanceFormatter& heights, const pvcui::CVelocityFormatter* velocities) override;
 
     bool GetVelocityAt(pvc::CVelocity& velocity, const pvc::CDateTime& time) const;
-    // The rows of the diamond table; false (rows empty) when the server cannot tell.
+    // The rows of the diamond table, as many as the server gives; false (rows empty) when the server cannot
+    // tell or gives arrays of different lengths.
     bool GetDiamondRows(std::vector<SDiamondRow>& rows, bool& centredOnLowWater) const;
     int GetDaysToNearestSprings(const pvc::CDateTime& time, const pvc::CTimeZone& zone) const;
 

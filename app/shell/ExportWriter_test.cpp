@@ -237,6 +237,42 @@ TEST_F(ExportWriter, PortFileHoldsTheDaysEventsInTheFormatsTree)
     EXPECT_EQ(m_monitor.GetRange(), 2);
 }
 
+// Events belong to the day of the export's zone, not of UTC: in London's summer time a high water at
+// 23:58 local on the day is in and one at 00:02 the next day out, though both fall on the day in UTC,
+// while 00:30 local, the evening before in UTC, is in.
+TEST_F(ExportWriter, EventsArePickedByTheZonesLocalDay)
+{
+    const pvc::CTimeZone london = London();
+    const pvc::CTimeZone& utc = pvc::CTimeZone::GetDefault();
+    const struct
+    {
+        const char* name;
+        pvc::CTimeZone zone;
+        pvc::CDateTime start;
+        std::vector<QString> times;
+    } cases[] = {
+        {"London in summer", london, LocalMidnight(2021, 7, 15, london),
+         {FormatExportTime(WriterUtc(2021, 7, 14, 23, 30), london),
+          FormatExportTime(WriterUtc(2021, 7, 15, 22, 58), london)}},
+        {"UTC", utc, WriterUtc(2021, 7, 15),
+         {FormatExportTime(WriterUtc(2021, 7, 15, 22, 58), utc), FormatExportTime(WriterUtc(2021, 7, 15, 23, 2), utc)}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        CPort port(u"9,Local"_s, 51, 0);
+        STablePredictions p;
+        p.table = {Event(WriterUtc(2021, 7, 14, 22, 50), 4, true), Event(WriterUtc(2021, 7, 14, 23, 30), 1, false),
+                   Event(WriterUtc(2021, 7, 15, 22, 58), 4, true), Event(WriterUtc(2021, 7, 15, 23, 2), 1, false),
+                   Event(WriterUtc(2021, 7, 16, 0, 10), 4, true)};
+        const CExportSettings settings(c.start, 1, c.zone, u"Z"_s);
+        settings.ExportPort(port, p, Folder(), m_monitor, 0);
+        const QByteArray document = Read(QFileInfo(settings.GetFilePath(port, Folder())).fileName());
+        EXPECT_EQ(Texts(document, u"Time"_s), QStringList(c.times.begin(), c.times.end()));
+    }
+    EXPECT_EQ(FormatExportTime(WriterUtc(2021, 7, 15, 22, 58), london), u"7/15/2021 23:58"_s);
+}
+
 TEST_F(ExportWriter, NumbersValidityAndFileStemsFollowTheirTables)
 {
     const std::pair<double, const char16_t*> numbers[] = {{51.1, u"51.1"},

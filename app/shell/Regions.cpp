@@ -147,7 +147,7 @@ void WriteRectangle(pmx::CProfileString& record, const geo::SCylRect& rect)
     record.WriteDouble(rect.GetEast(0));
 }
 
-bool WriteUserFile(const CRegionList& regions)
+bool WriteUserFile(CRegionList& regions)
 {
     SRegionState& state = State();
     state.writeError.clear();
@@ -165,31 +165,33 @@ bool WriteUserFile(const CRegionList& regions)
         }
         state.userFileUnreadable = false;
     }
-    if (WriteRegionFile(UserPath(), regions, &state.writeError))
+    if (SerializeRegions(UserPath(), regions, true, &state.writeError))
         return true;
     qWarning().noquote() << "The regions could not be saved:" << state.writeError;
     return false;
 }
 
-void ReadMru()
+// The order under "Chart View"/"Regions MRU", read (storing false) or written; indexes outside the list
+// are left out either way.
+void SerializeRegionsMru(bool storing)
 {
-    SRegionState& state = State();
-    state.mru.clear();
-    pmx::CProfilePrivate profile(kChartViewSection);
-    profile.SetEntry(kRegionsMruEntry);
-    const auto size = static_cast<unsigned>(state.list.size());
-    for (;;)
+    if (!storing)
     {
-        const int value = profile.ReadInt(INT_MIN);
-        if (value == INT_MIN)
-            break;
-        if (static_cast<unsigned>(value) < size)
-            state.mru.push_back(value);
+        SRegionState& state = State();
+        state.mru.clear();
+        pmx::CProfilePrivate profile(kChartViewSection);
+        profile.SetEntry(kRegionsMruEntry);
+        const auto size = static_cast<unsigned>(state.list.size());
+        for (;;)
+        {
+            const int value = profile.ReadInt(INT_MIN);
+            if (value == INT_MIN)
+                break;
+            if (static_cast<unsigned>(value) < size)
+                state.mru.push_back(value);
+        }
+        return;
     }
-}
-
-void WriteMru()
-{
     const SRegionState& state = State();
     pmx::CProfilePrivate profile(kChartViewSection);
     profile.SetEntry(kRegionsMruEntry);
@@ -237,7 +239,7 @@ void RebuildRegionsMru(const CRegionList& oldList, const CRegionList& newList)
         indexes.erase(it);
     }
     state.mru = std::move(order);
-    WriteMru();
+    SerializeRegionsMru(true);
 }
 
 void MoveRegionToMruFront(int index)
@@ -248,7 +250,7 @@ void MoveRegionToMruFront(int index)
         return;
     std::erase(state.mru, index);
     state.mru.insert(state.mru.begin(), index);
-    WriteMru();
+    SerializeRegionsMru(true);
 }
 
 bool SameRegion(const SRegion& a, const SRegion& b)
@@ -282,12 +284,12 @@ const CRegionList& GetRegions()
         if (QFileInfo::exists(path))
         {
             QString error;
-            if (!ReadRegionFile(path, state.list, &error))
+            if (!SerializeRegions(path, state.list, false, &error))
             {
                 qWarning().noquote() << "The regions could not be read:" << error;
                 state.userFileUnreadable = true;
             }
-            ReadMru();
+            SerializeRegionsMru(false);
         }
         else
         {
@@ -325,7 +327,7 @@ const CRegionList& GetInstalledRegions()
         state.installedPending = false;
         const QString path = InstalledPath();
         if (QFileInfo::exists(path))
-            ReadRegionFile(path, state.installed);
+            SerializeRegions(path, state.installed, false);
         else
             LoadRegionsFromResource(state.installedResource, state.installed);
     }
@@ -465,6 +467,11 @@ bool WriteRegionFile(const QString& path, const CRegionList& regions, QString* e
     if (!file.Open() || !file.Write(text.GetBytes()) || !file.Commit())
         return fail(file.ErrorText());
     return true;
+}
+
+bool SerializeRegions(const QString& path, CRegionList& regions, bool storing, QString* error)
+{
+    return storing ? WriteRegionFile(path, regions, error) : ReadRegionFile(path, regions, error);
 }
 
 void LoadRegionsFromResource(UINT stringId, CRegionList& regions)

@@ -61,6 +61,9 @@ void SetRegionAt(CRegionList& list, int index, const QString& name, const geo::S
 // a before b: names by code unit, then north, south, east, west as exact degrees.
 bool CompareRegions(const SRegion& a, const SRegion& b);
 
+// The region file in either direction: storing writes the list, else the list is read; ReadRegionFile
+// and WriteRegionFile below are its two directions.
+bool SerializeRegions(const QString& path, CRegionList& regions, bool storing, QString* error = nullptr);
 // The region file's reader: the list is emptied first. A file that cannot be opened, is larger than
 // kMaxRegionFileBytes or has a version other than 1 reads as empty (false, with the reason in error when
 // given). Lines without a usable rectangle (unset, not four finite numbers, north below south) or whose

@@ -40,6 +40,8 @@ TEST(TickMarkList, BuildPlacesMarksOnOneTwoOrFiveTimesAPowerOfTen)
         {"below zero is mirrored", -8, 6, 5, 0, {-8, -6, -4, -2}},
         // The first tick, -0.3 less a rounding error, lies below the range and is dropped.
         {"steps across zero", -0.3, 0.6, 7, 0, {-0.2f, -kTenth, 0, kTenth, 0.2f}},
+        // 4 intervals of 1 reach only 4 < 4.7; the second attempt fits 8 intervals of 1 and doubles the step.
+        {"second attempt doubles the step", 0.9, 3.8, 5, 0, {2, 4}},
         // m is at least one interval.
         {"count 1 still one interval", 0, 10, 1, 0, {0, 10}},
         {"count 0 no marks", 0, 10, 0, 0, {}},
@@ -99,6 +101,12 @@ TEST(TickMarkList, ChooseStepTable)
         // hi = lo + |lo| / 10: 5 .. 5.5.
         {"equal ends widen by a tenth", 5, 5, 3, 0, 5, 0.5, true},
         {"mirrored back", -8, -2, 5, 0, -10, 2, true},
+        // A range ending at zero is mirrored too: 0 .. 5, first 0, four steps of 2.
+        {"high end zero is mirrored", -5, 0, 5, 0, -8, 2, true},
+        // Fits at k = 8: step 1 times 8 / 4.
+        {"second attempt", 0.9, 4.7, 5, 0, 0, 2, true},
+        // With one interval only the third attempt (k = 4) fits: step 10 from -10, times 4 / 1.
+        {"third attempt", -1.07, -1.07 + 19.19, 1, 0, -10, 40, true},
         {"NaN end fails", std::nan(""), 1, 5, 0, 0, 0, false},
     };
     const std::vector<int> steps{10, 20, 50, 100};

@@ -701,6 +701,8 @@ void CVector_Areas::BuildFull(const std::vector<CVector_Edge*>& vVEs, const std:
                     piece.Finish();
                     if (piece.GetCount() == 0)
                         continue;
+                    // The lists' own convention only: hole finding counts crossings and Split orients
+                    // every ring again before it cuts faces, so nothing later depends on it.
                     if (piece.IsClockwise() != firstRing)
                         piece.Reverse();
                     if (firstRing)

@@ -5,6 +5,7 @@
 #include "doc/widgets/PortPageParts.h"
 #include "doc/widgets/TideHeightWnd.h"
 #include "mfcx/Icon2.h"
+#include "mfcx/widgets/SelectedFont.h"
 #include "pmx/DisplayPalette.h"
 #include "winx/widgets/ParentBackground.h"
 
@@ -48,16 +49,8 @@ QColor Adjusted(COLORREF c)
     return QColor(GetRValue(a), GetGValue(a), GetBValue(a));
 }
 
-QFont MakeFont(bool underline, bool bold)
-{
-    QFont font;
-    font.setStyleHint(QFont::SansSerif);
-    font.setPointSizeF(10);
-    font.setUnderline(underline);
-    if (bold)
-        font.setWeight(QFont::Bold);
-    return font;
-}
+// The window's three fonts are of this size.
+constexpr double kClearanceFontPoints = 10;
 
 // The warning picture: a sign on white, white being transparent.
 const mfcx::CIcon2& GetWarningIcon()
@@ -351,9 +344,9 @@ CClearanceWnd::SLayout CClearanceWnd::MakeLayout(QPainter& dc) const
 {
     SLayout l;
     l.client = rect();
-    l.standard = MakeFont(false, false);
-    l.underline = MakeFont(true, false);
-    l.bold = MakeFont(false, true);
+    l.standard = mfcx::CSelectedFont<mfcx::Policy_Font_Std>::MakeFont(kClearanceFontPoints);
+    l.underline = mfcx::CSelectedFont<mfcx::Policy_Font_Underline>::MakeFont(kClearanceFontPoints);
+    l.bold = mfcx::CSelectedFont<mfcx::Policy_Font_Bold>::MakeFont(kClearanceFontPoints);
     const QFontMetrics fm(l.standard, dc.device());
     const int pixelSize = QFontInfo(l.standard).pixelSize();
     const int internalLeading = std::max(0, fm.height() - pixelSize);
@@ -430,7 +423,7 @@ void CClearanceWnd::DrawLabels(QPainter& dc, const SLayout& l)
         if (link)
             colour =
                 m_visited[std::size_t(label.kind)] ? Adjusted(RGB(128, 0, 128)) : Adjusted(RGB(0, 0, 255));
-        dc.setFont(font);
+        const mfcx::CSelectedFont_Base selected(dc, font);
         dc.setPen(colour);
         const QFontMetrics fm(font, dc.device());
         const QStringList lines = label.text.split(u'$');

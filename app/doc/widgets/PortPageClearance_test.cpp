@@ -125,6 +125,9 @@ TEST_F(ClearancePage, RangeFromTheStoreTheLevelsAndTheVessel)
          u"enter it in the box above."_s},
         {"no room between", SRecord{true, 5, 0, 0, 0}, true, 2.5, -1.5, true,
          u"There are no safe heights of tide."_s},
+        // 5.5 + 9 - 12 = 0.5 + 2: a range of one height has no room either.
+        {"the two limits meet", SRecord{true, 9, 0, 0, 0}, true, 2.5, 2.5, true,
+         u"There are no safe heights of tide."_s},
         {"nothing stored", std::nullopt, true, 2.5, 5.5 + 50 - 12, false,
          u"Clearance heights have not yet been set up for this port.\nAdjust one or more of the height "
          u"controls "

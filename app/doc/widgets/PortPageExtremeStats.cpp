@@ -183,6 +183,8 @@ void CPortPageExtremeStats::ComputeExtremes(const pvc::CDateTime& time)
     const pvc::CTimeZone zone = GetPageZone();
     const int automatic = pvc::CDateTime::AutomaticDst;
 
+    // Days and months are exact local spans rather than runs of 24 hours from midnight, so a day of a
+    // clock change (23 or 25 hours) holds its own events and none of the next day's.
     m_daily.clear();
     pvc::CDateTime day = time.Truncate(pvc::CDateTime::Month, zone, automatic);
     const int days = day.GetDaysInMonth(zone, automatic);

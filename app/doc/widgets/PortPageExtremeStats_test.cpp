@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <functional>
 #include <optional>
@@ -403,5 +404,26 @@ TEST_F(ExtremeStatsPage, WorkedOutAgainOnlyForAnotherMonthZoneOrDatum)
     EXPECT_EQ(page.GetMonthly()[0].timeOfHighest.GetYear(pvc::CTimeZone(), pvc::CDateTime::AutomaticDst),
               2026);
     hv::SetTimeZoneMode(0, nullptr);
+}
+// A datum offset a few millimetres away is a change that works the tables out again; less than a
+// millimetre is none.
+TEST(ExtremeStatsOffsetChange, CountsWholeMillimetres)
+{
+    const double nan = std::nan("");
+    const struct
+    {
+        double built, offset;
+        int change;
+    } cases[] = {
+        {0, 0.003, -3},  {0.003, 0, 3}, {1.25, 1.2535, -3}, {0, 0.0009, 0},
+        {nan, nan, 0},   {nan, 0, -1},  {0, nan, 1},        {0, -1e12, INT_MAX},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.built << " to " << c.offset);
+        EXPECT_EQ(hv::CPortPageExtremeStats::OffsetChange(pvc::CDistance(c.built, pvc::CDistance::Metres),
+                                                          pvc::CDistance(c.offset, pvc::CDistance::Metres)),
+                  c.change);
+    }
 }
 } // namespace

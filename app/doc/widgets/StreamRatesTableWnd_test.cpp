@@ -24,12 +24,15 @@
 #include "testing/widgets/WidgetTest.h"
 
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QFile>
 #include <QPainter>
 #include <QScrollBar>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 namespace st = zvtest::stations;
@@ -300,5 +303,87 @@ TEST_F(StreamRates, ScrollBarFollowsTheColumnsThatFit)
     const int position = page.GetScrollBar()->value();
     page.OnHScroll(mfcx::CVirtualWnd::SB_LINEDOWN, 0);
     EXPECT_EQ(page.GetScrollBar()->value(), position + 1);
+}
+// Records the texts the screen drawing drew, with their places.
+class CRatesDrawn : public hv::CStreamRatesTableWnd
+{
+public:
+    using CStreamRatesTableWnd::CStreamRatesTableWnd;
+    mutable std::vector<SDrawnText> drawn;
+
+protected:
+    QStringList MakeVisibleLines(const std::vector<SDrawnText>& texts) const override
+    {
+        drawn = texts;
+        return CStreamRatesTableWnd::MakeVisibleLines(texts);
+    }
+};
+
+// Blocks stand a block width and a tenth apart, which sets how many columns fit; the columns break where
+// the scroll bar's column starts say; each day ends with an empty row.
+TEST_F(StreamRates, ColumnsArePitchedAndBrokenAsTheScrollBarCounts)
+{
+    zvtest::CTestStream stream(Station(u"T1"));
+    stream.Script();
+    CRatesDrawn table(&stream);
+    QScrollBar bar(Qt::Horizontal);
+    table.SetScrollBar(&bar, true);
+    table.resize(1000, 330);
+    table.SetData(At(2025, 3, 14, 10, 47), 0);
+    table.grab();
+    const auto& days = table.GetDays();
+    const auto& starts = table.GetColumnStarts();
+    ASSERT_GT(starts.size(), 3u);
+
+    QImage scratch(1, 1, QImage::Format_RGB32);
+    QPainter dc(&scratch);
+    const hv::CTableWnd::SMeasures m = table.SelectTableFont(dc);
+    const QFontMetrics fm(dc.font(), dc.device());
+
+    // The drawn texts by column: a text above the one before starts the next column.
+    std::vector<std::vector<hv::CTableWnd::SDrawnText>> columns;
+    for (const auto& text : table.drawn)
+    {
+        if (columns.empty() || text.at.y() < columns.back().back().at.y())
+            columns.emplace_back();
+        columns.back().push_back(text);
+    }
+    ASSERT_GE(columns.size(), 2u);
+
+    const auto dateOf = [&](std::size_t day) { return hv::FormatShownDate(days[day].front().time, table.GetZone()); };
+    for (std::size_t k = 0; k < columns.size(); ++k)
+    {
+        SCOPED_TRACE(k);
+        const auto [day, row] = starts[k];
+        const auto& sample = days[std::size_t(day)][std::size_t(row)];
+        EXPECT_EQ(columns[k].front().text,
+                  row == 0 ? dateOf(std::size_t(day)) : hv::FormatShownTime(0, 2, sample.time, table.GetZone()));
+        // A day's heading after another day's last row stands an empty row below it.
+        for (std::size_t i = 1; i < columns[k].size(); ++i)
+            for (std::size_t d = 0; d < days.size(); ++d)
+                if (columns[k][i].text == dateOf(d))
+                {
+                    EXPECT_EQ(columns[k][i].at.y() - columns[k][i - 1].at.y(), 2 * m.P) << i;
+                }
+    }
+
+    // The same rate text in two neighbouring columns: their distance is the pitch.
+    const QString rate = columns[1].back().text;
+    const auto leftOf = [&](const std::vector<hv::CTableWnd::SDrawnText>& column)
+    {
+        for (const auto& text : column)
+            if (text.text == rate)
+                return text.at.x();
+        return -1;
+    };
+    const int pitch = leftOf(columns[1]) - leftOf(columns[0]);
+    // The first date is centred on its block: half the block width from the block's left end at w.
+    const auto& date = columns[0].front();
+    const int half = date.at.x() + fm.horizontalAdvance(date.text) / 2 - m.w;
+    // Centring halves the width in whole pixels: an odd width lost its last one.
+    const int B = (2 * half + 1) + (2 * half + 1) / 10 == pitch ? 2 * half + 1 : 2 * half;
+    EXPECT_EQ(pitch, B + B / 10) << "half block " << half;
+    EXPECT_EQ(bar.pageStep(), table.width() / pitch);
+    EXPECT_EQ(int(columns.size()), std::min(table.width() / pitch, int(starts.size())));
 }
 } // namespace

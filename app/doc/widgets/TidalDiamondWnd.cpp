@@ -90,7 +90,9 @@ bool CTidalDiamondWnd::Load()
     if (m_loaded)
         return true;
     bool centred = false;
-    m_loaded = m_predictor && m_predictor->GetDiamondRows(m_rows, centred) && m_rows.size() == kDiamondRows;
+    // As many rows as the server gives: hourly tables have 13, half-hourly ones 25. An unloaded server
+    // answers with no rows, which is no diamond yet.
+    m_loaded = m_predictor && m_predictor->GetDiamondRows(m_rows, centred) && !m_rows.empty();
     if (m_loaded)
         m_centredOnLowWater = centred;
     else

@@ -1,6 +1,6 @@
 #pragma once
-// The "Diamond" page's table: the stream's direction and its spring and neap rates at the hours before
-// and after high (or low) water, read once from the prediction server. It depends on neither the
+// The "Diamond" page's table: the stream's direction and its spring and neap rates at the hours (or half
+// hours) before and after high (or low) water, read once from the prediction server. It depends on neither the
 // prediction time nor the zone. One framed table, printed on one page, copied as a picture,
 // comma-separated text and fixed-width text.
 
@@ -17,7 +17,8 @@
 
 namespace hv
 {
-// A diamond has this many rows, six hours either side of high (or low) water.
+// The rows of an hourly diamond, six hours either side of high (or low) water: the size of the empty frame
+// drawn before a diamond is read. Half-hourly diamonds have 25.
 inline constexpr std::size_t kDiamondRows = 13;
 
 // "+01h30", "-06h  " (two blanks for whole hours).
@@ -41,8 +42,8 @@ public:
     // false when the page has no such item.
     bool Attach(int id, QWidget* page);
 
-    // Reads the diamond unless it has been read; a failed read, or one that is not of 13 rows, leaves
-    // no rows and is tried again next time.
+    // Reads the diamond unless it has been read, taking the rows the server gives; a failed read, or
+    // one without rows, leaves no rows and is tried again next time.
     bool Load();
     bool IsLoaded() const { return m_loaded; }
     bool IsCentredOnLowWater() const { return m_centredOnLowWater; }

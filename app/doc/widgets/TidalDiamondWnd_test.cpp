@@ -1,6 +1,6 @@
 // The tidal diamond: its time texts, its copied texts in knots and metres per second with the 0.05-knot
-// cut, what it shows for a diamond the server cannot give or gives with the wrong number of rows, that
-// it reads the server once, and its one printed page.
+// cut, what it shows for a diamond the server cannot give or gives as arrays of unequal lengths, that it
+// reads the server once, half-hourly diamonds of 25 rows, and its one printed page.
 
 #include "doc/widgets/TidalDiamondWnd.h"
 
@@ -10,6 +10,7 @@
 #include "doc/widgets/SimplePrintText.h"
 #include "doc/widgets/StreamPageTidalDiamond.h"
 #include "doc/widgets/StreamTesting.h"
+#include "doc/widgets/TableWnd.h"
 #include "doc/widgets/PageTestHelpers.h"
 #include "pmx/LocaleProvider.h"
 #include "testing/widgets/GoldenImage.h"
@@ -160,29 +161,20 @@ TEST_F(TidalDiamond, TextsInBothUnitsWithTheCut)
     EXPECT_TRUE(Lines(wnd.GetFixedText())[Lines(Heading(&stream)).size() + 1].endsWith(u"m/s"_s));
 }
 
-TEST_F(TidalDiamond, WrongOrMissingDiamondsShowTheEmptyFrameAndAreAskedAgain)
+TEST_F(TidalDiamond, MissingOrUnequalDiamondsShowTheEmptyFrameAndAreAskedAgain)
 {
-    const auto rows = [](std::size_t n)
-    {
-        zvtest::SDiamondScript d = Diamond();
-        d.hours.resize(n);
-        d.bearings.resize(n);
-        d.springs.resize(n);
-        d.neaps.resize(n);
-        return d;
-    };
-    zvtest::SDiamondScript fourteen = Diamond();
-    for (auto* column : {&fourteen.hours, &fourteen.bearings, &fourteen.springs, &fourteen.neaps})
-        column->push_back(7);
+    const zvtest::SDiamondScript empty;
+    zvtest::SDiamondScript unequal = Diamond();
+    unequal.springs.pop_back();
     const struct
     {
         const char* name;
         std::function<HRESULT(VARIANT*, VARIANT*, VARIANT*, VARIANT*)> answer;
     } cases[] = {
         {"failed", nullptr},
-        {"no rows", zvtest::DiamondAnswer(rows(0))},
-        {"twelve rows", zvtest::DiamondAnswer(rows(12))},
-        {"fourteen rows", zvtest::DiamondAnswer(fourteen)},
+        // What a server object answers before it is loaded.
+        {"no rows", zvtest::DiamondAnswer(empty)},
+        {"a column shorter than the others", zvtest::DiamondAnswer(unequal)},
     };
     for (const auto& c : cases)
     {
@@ -204,7 +196,7 @@ TEST_F(TidalDiamond, WrongOrMissingDiamondsShowTheEmptyFrameAndAreAskedAgain)
                            u"Time (hrs from HW),Direction(°),Spring rate (kn),Neap Rate (kn)\r\n"_s +
                            CSimplePrintText::GetStreamFooter(&stream) + u"\r\n"_s);
         EXPECT_EQ(script.diamondCalls, 2);
-        // Once the server gives 13 rows they are kept.
+        // Once the server gives its rows they are kept.
         script.diamond = zvtest::DiamondAnswer(Diamond());
         {
             QPainter dc(&image);
@@ -219,6 +211,68 @@ TEST_F(TidalDiamond, WrongOrMissingDiamondsShowTheEmptyFrameAndAreAskedAgain)
     // No server object at all.
     hv::CTidalDiamondWnd none(nullptr);
     EXPECT_FALSE(none.Load());
+}
+
+// The lowest row of the image with a dark pixel: the bottom of the frame.
+int FrameBottom(const QImage& image)
+{
+    for (int y = image.height() - 1; y >= 0; --y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qGray(image.pixel(x, y)) < 128)
+                return y;
+    return -1;
+}
+
+// A half-hourly diamond of 25 rows loads, its middle row 12 is the high-water row, its half hours read
+// "+00h30" in the table and "0.5" in the CSV, and its frame is twelve lines taller than an hourly one's.
+TEST_F(TidalDiamond, HalfHourlyDiamondsOfTwentyFiveRowsLoadDrawAndCopy)
+{
+    zvtest::SDiamondScript half;
+    for (int i = 0; i < 25; ++i)
+    {
+        half.hours.push_back(-6 + i * 0.5);
+        half.bearings.push_back(i == 12 ? 45 : 100 + i);
+        half.springs.push_back((i == 12 ? 1.5 : 1) * kKnot);
+        half.neaps.push_back((i == 12 ? 0.8 : 0.5) * kKnot);
+    }
+    zvtest::CTestStream stream(Station(u"T1"));
+    zvtest::CScriptedStream& script = stream.Script();
+    script.diamond = zvtest::DiamondAnswer(half);
+    hv::CTidalDiamondWnd wnd(&stream);
+    ASSERT_TRUE(wnd.Load());
+    ASSERT_EQ(wnd.GetRows().size(), 25u);
+    EXPECT_EQ(hv::CTidalDiamondWnd::MiddleRow(25), 12u);
+
+    const QStringList csv = Lines(wnd.GetCsvText().mid(Heading(&stream).size()));
+    EXPECT_EQ(csv[1], u"-6,100,1.0,0.5"_s);
+    EXPECT_EQ(csv[2], u"-5.5,101,1.0,0.5"_s);
+    EXPECT_EQ(csv[13], u"0,045,1.5,0.8"_s);
+    EXPECT_EQ(csv[14], u"0.5,113,1.0,0.5"_s);
+    EXPECT_EQ(csv[25], u"6,124,1.0,0.5"_s);
+    const QStringList fixed = Lines(wnd.GetFixedText().mid(Heading(&stream).size()));
+    EXPECT_EQ(fixed[12], u"    -00h30       111°     1.0 kn     0.5 kn"_s);
+    EXPECT_EQ(fixed[13], u"      HW         045°     1.5 kn     0.8 kn"_s);
+    EXPECT_EQ(fixed[14], u"    +00h30       113°     1.0 kn     0.5 kn"_s);
+
+    const auto bottom = [](hv::CTidalDiamondWnd& table, int& L)
+    {
+        QImage image(500, 1000, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter dc(&image);
+        L = hv::CTableWnd::SelectTableFont(dc, *table.GetFont(dc)).L;
+        table.DrawPage(dc, image.rect(), true);
+        dc.end();
+        return FrameBottom(image);
+    };
+    zvtest::CTestStream hourlyStream(Station(u"T1"));
+    hourlyStream.Script().diamond = zvtest::DiamondAnswer(Diamond());
+    hv::CTidalDiamondWnd hourly(&hourlyStream);
+    int L = 0;
+    const int halfBottom = bottom(wnd, L);
+    const int hourlyBottom = bottom(hourly, L);
+    ASSERT_GT(L, 0);
+    EXPECT_EQ(halfBottom - hourlyBottom, 12 * L);
+    EXPECT_EQ(script.diamondCalls, 1);
 }
 
 TEST_F(TidalDiamond, CentredOnLowWaterSaysLW)
@@ -259,18 +313,37 @@ TEST_F(TidalDiamond, PrintsOnePageWithHeaderAndFooter)
     QTemporaryDir folder;
     const QString file = folder.filePath(u"diamond.pdf"_s);
     zvtest::CScopedPdfPrinter pdf(file);
-    zvtest::CTestStream stream(Station(u"T1"));
-    stream.Script().diamond = zvtest::DiamondAnswer(Diamond());
-    hv::CTidalDiamondWnd wnd(&stream);
-    wnd.resize(400, 400);
-    wnd.OnPrint();
-    EXPECT_EQ(zvtest::PdfPageCount(file), 1);
-    const QString text = zvtest::PdfText(file);
-    EXPECT_TRUE(text.contains(u"DOVER STRAIT"_s, Qt::CaseInsensitive)) << text.toStdString();
-    EXPECT_TRUE(text.contains(u"Printed by Zelvane"_s));
-    EXPECT_TRUE(text.contains(u"Spring Rate"_s));
-    EXPECT_TRUE(text.contains(u"+01h30"_s));
-    EXPECT_FALSE(text.contains(u"Page 1"_s));
+    zvtest::SDiamondScript half;
+    for (int i = 0; i < 25; ++i)
+    {
+        half.hours.push_back(-6 + i * 0.5);
+        half.bearings.push_back(90);
+        half.springs.push_back(kKnot);
+        half.neaps.push_back(kKnot);
+    }
+    const struct
+    {
+        const char* name;
+        zvtest::SDiamondScript diamond;
+        const char16_t* halfHour;
+    } cases[] = {{"hourly", Diamond(), u"+01h30"}, {"half-hourly", half, u"+05h30"}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        zvtest::CTestStream stream(Station(u"T1"));
+        stream.Script().diamond = zvtest::DiamondAnswer(c.diamond);
+        hv::CTidalDiamondWnd wnd(&stream);
+        wnd.resize(400, 400);
+        wnd.OnPrint();
+        EXPECT_EQ(zvtest::PdfPageCount(file), 1);
+        const QString text = zvtest::PdfText(file);
+        EXPECT_TRUE(text.contains(u"DOVER STRAIT"_s, Qt::CaseInsensitive)) << text.toStdString();
+        EXPECT_TRUE(text.contains(u"Printed by Zelvane"_s));
+        EXPECT_TRUE(text.contains(u"Spring Rate"_s));
+        EXPECT_TRUE(text.contains(QString::fromUtf16(c.halfHour))) << text.toStdString();
+        EXPECT_TRUE(text.contains(u"+06h"_s));
+        EXPECT_FALSE(text.contains(u"Page 1"_s));
+    }
 }
 
 // The table in the light palette and a dark one.
