@@ -3,6 +3,7 @@
 #include "core/ApplicationValueFormats.h"
 #include "doc/Predictor.h"
 #include "pmx/ProfilePrivate.h"
+#include "pvc/Calendar.h"
 
 #include <cmath>
 
@@ -105,8 +106,17 @@ QString GetSystemTimeZoneName(const pvc::CDateTime& t)
 
 // Prediction time.
 
+bool IsSupportedPredictionTime(const pvc::CDateTime& time)
+{
+    const double first = pvc::GetDayNumber(1, 1, 1) - 1.0;
+    const double end = pvc::GetDayNumber(10000, 1, 1) + 1.0;
+    return !time.IsUninitialised() && time.GetValue() >= first && time.GetValue() < end;
+}
+
 void SetPredictionTime(const pvc::CDateTime& time, CInterest_PredictionTime* sender)
 {
+    if (!time.IsUninitialised() && !IsSupportedPredictionTime(time))
+        return;
     const pvc::CDateTime later = time.AddSpan(pvc::CDateTime::FromDayAndTime(0, 0, 0, 0, 1));
     PredictionTime() = later.Truncate(pvc::CDateTime::Minute, pvc::CTimeZone(), pvc::CDateTime::AutomaticDst);
     CInterest_PredictionTime::GetMonitor().Notify(sender);

@@ -154,7 +154,11 @@ QString GetUtcTimeZoneName();
 // for any other computer zone.
 QString GetSystemTimeZoneName(const pvc::CDateTime& t);
 
-// Stores the time plus a millisecond truncated to the minute.
+// Whether predictions can be made for the time: the years the time box takes (1 to 9999), with a day to
+// spare either side for the box's zone. Far beyond them the astronomy behind every page stops holding.
+bool IsSupportedPredictionTime(const pvc::CDateTime& time);
+// Stores the time plus a millisecond truncated to the minute; a time outside the supported years changes
+// nothing.
 void SetPredictionTime(const pvc::CDateTime& time, CInterest_PredictionTime* sender);
 pvc::CDateTime GetPredictionTime();
 

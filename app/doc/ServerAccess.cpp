@@ -6,12 +6,24 @@
 #include "s57/ListOfAttributes.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <utility>
 #include <cmath>
+
+using namespace Qt::StringLiterals;
 
 namespace hv
 {
 namespace
 {
+ServerFailureNotice& FailureNotice()
+{
+    static ServerFailureNotice notice;
+    return notice;
+}
+std::atomic<bool> g_serverFailureTold{false};
+
 template <class T> std::vector<T> ReadArray(const VARIANT& v, com::VARTYPE type)
 {
     std::vector<T> out;
@@ -36,6 +48,40 @@ template <class T> std::vector<T> ReadArray(const VARIANT& v, com::VARTYPE type)
     return out;
 }
 } // namespace
+
+QString ServerFailureMessage(HRESULT hr)
+{
+    const QString lost = u"so no tide or stream predictions can be shown: stations list with empty values."_s;
+    if (hr == REGDB_E_CLASSNOTREG)
+        return u"The tide prediction server is not registered for you, "_s + lost +
+               u"\n\nStart the program with scripts/run, which registers it, or register it with "
+               u"zv-regsvr and the path of libZvkesp.so; then start the program again."_s;
+    if (hr == HRESULT_FROM_WIN32(ERROR_MOD_NOT_FOUND) || hr == HRESULT_FROM_WIN32(ERROR_BAD_EXE_FORMAT) ||
+        hr == CO_E_ERRORINDLL)
+        return u"The tide prediction server's library (libZvkesp.so) is missing or damaged, "_s + lost +
+               u"\n\nBuild or install it again (scripts/run does) and register it with zv-regsvr; then "
+               u"start the program again."_s;
+    return u"The tide prediction server could not be started (error 0x%1), "_s.arg(
+               quint32(hr), 8, 16, QLatin1Char('0')) +
+           lost + u"\n\nStart the program with scripts/run, which registers the server again."_s;
+}
+
+ServerFailureNotice SetServerFailureNotice(ServerFailureNotice notice)
+{
+    g_serverFailureTold = false;
+    return std::exchange(FailureNotice(), std::move(notice));
+}
+
+void NoteServerFailure(HRESULT hr)
+{
+    if (g_serverFailureTold.exchange(true))
+        return;
+    const QString text = ServerFailureMessage(hr);
+    if (const ServerFailureNotice& notice = FailureNotice())
+        notice(text);
+    else
+        std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+}
 
 std::optional<QString> StationDataOf(const CFeature_Point& feature)
 {

@@ -11,6 +11,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -35,17 +36,34 @@ struct SLoadArguments
 // Local and remote servers included, as the program has always asked.
 constexpr DWORD kServerContext = 0x17;
 
+// What the user is told when the server cannot be made (hr): why, and what to do about it.
+QString ServerFailureMessage(HRESULT hr);
+// Where that message goes: the program shows it in a message box; none (the default) writes it to
+// standard error. Returns the previous one.
+using ServerFailureNotice = std::function<void(const QString&)>;
+ServerFailureNotice SetServerFailureNotice(ServerFailureNotice notice);
+// The first failure of a run is told, once; a station without its server otherwise shows only empty values.
+void NoteServerFailure(HRESULT hr);
+
 // Creates an object of the class, runs it and asks it for T. A class without T gives null; any other
-// failure throws com::CComError.
+// failure throws com::CComError (and is noted).
 template <class T> com::CComSmartPtr<T> CreateServerObject(const com::CLSID& clsid)
 {
-    com::CComSmartPtr<com::IUnknown> unknown(clsid, nullptr, kServerContext);
-    if (!unknown)
-        return nullptr;
-    const HRESULT hr = com::OleRun(unknown);
-    if (FAILED(hr))
-        throw com::CComError(hr);
-    return com::CComSmartPtr<T>(unknown);
+    try
+    {
+        com::CComSmartPtr<com::IUnknown> unknown(clsid, nullptr, kServerContext);
+        if (!unknown)
+            return nullptr;
+        const HRESULT hr = com::OleRun(unknown);
+        if (FAILED(hr))
+            throw com::CComError(hr);
+        return com::CComSmartPtr<T>(unknown);
+    }
+    catch (const com::CComError& e)
+    {
+        NoteServerFailure(e.Error());
+        throw;
+    }
 }
 
 // The elements of a one-dimensional array of exactly that VARIANT type (VT_ARRAY | type); empty for

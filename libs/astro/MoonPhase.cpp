@@ -21,9 +21,13 @@ const pvc::CTimeZone& UtcZone()
     return pvc::CTimeZone::GetDefault();
 }
 
-// A bound on the quarter steps of one search; far beyond any range a caller asks for, it only stops a
-// search that could otherwise never end.
-constexpr int kMaxSteps = 1000000;
+// The quarter steps a search may take beyond what its range needs. The lunation estimate lies within a
+// lunation or two of the time while the phase series holds (tens of thousands of years about 2000); far
+// beyond, the series drifts by thousands of years and a walk to the time would take millions of steps, so
+// the search gives up instead.
+constexpr int kSpareSteps = 400;
+// A lunation is 29.53 days: its four quarters step 7.38 days on average, never less than 6.
+constexpr double kShortestQuarterDays = 6.0;
 
 } // namespace
 
@@ -49,15 +53,18 @@ int EstimateLunation(const pvc::CDateTime& time)
     return pvc::TruncateToInt((yearFraction + time.GetYear(UtcZone(), mode) - 2000) * 12.3685);
 }
 
-void AddPhasesBackward(CMoonPhaseSet& set, CMoonPhase p, double k, const pvc::CDateTime& start)
+bool AddPhasesBackward(CMoonPhaseSet& set, CMoonPhase p, double k, const pvc::CDateTime& start)
 {
-    for (int step = 0; p.time > start && step < kMaxSteps; ++step)
+    for (int step = 0; p.time > start; ++step)
     {
+        if (step == kSpareSteps)
+            return false;
         set.insert(p);
         k -= 0.25;
         const int type = (p.type + 3) % 4;
         p = GetPhaseTime(k, type);
     }
+    return true;
 }
 
 CMoonPhaseSet CalculateEvents(const pvc::CDateTime& start, const pvc::CDateTimeSpan& span)
@@ -67,14 +74,21 @@ CMoonPhaseSet CalculateEvents(const pvc::CDateTime& start, const pvc::CDateTimeS
     if (start.IsUninitialised())
         return set;
 
+    const double spanDays = span.GetValue();
+    if (!(spanDays >= 0 && spanDays < 1e7))
+        return set;
     double k = EstimateLunation(start);
     CMoonPhase p = GetPhaseTime(k, CMoonPhase::NewMoon);
-    AddPhasesBackward(set, p, k, start);
+    if (!AddPhasesBackward(set, p, k, start))
+        return {};
 
     const pvc::CDateTime end = start.AddSpan(span);
+    const int maxSteps = static_cast<int>(spanDays / kShortestQuarterDays) + kSpareSteps;
     int q = 0;
-    for (int step = 0; p.time < end && step < kMaxSteps; ++step)
+    for (int step = 0; p.time < end; ++step)
     {
+        if (step == maxSteps)
+            return {};
         if (!(p.time < start))
             set.insert(p);
         k += 0.25;
@@ -101,11 +115,14 @@ CMoonPhaseSet GetNextPhases(const pvc::CDateTime& time, int count)
 
     double k = EstimateLunation(time);
     CMoonPhase p = GetPhaseTime(k, CMoonPhase::NewMoon);
-    AddPhasesBackward(set, p, k, time);
+    if (!AddPhasesBackward(set, p, k, time))
+        return {};
 
     int q = 0;
-    for (int step = 0; set.size() < static_cast<std::size_t>(count) && step < kMaxSteps; ++step)
+    for (int step = 0; set.size() < static_cast<std::size_t>(count); ++step)
     {
+        if (step == count + kSpareSteps)
+            return {};
         if (!(p.time < time))
             set.insert(p);
         k += 0.25;

@@ -43,11 +43,14 @@ using CMoonPhaseSet = std::set<CMoonPhase>;
 CMoonPhase GetPhaseTime(double k, int type);
 // A lunation number near the time, from its fraction of the UTC year.
 int EstimateLunation(const pvc::CDateTime& time);
-// Inserts p and the phases before it, stepping back a quarter at a time, while they are after start.
-void AddPhasesBackward(CMoonPhaseSet& set, CMoonPhase p, double k, const pvc::CDateTime& start);
-// The phases with start <= time < start + span; none for an uninitialised start.
+// Inserts p and the phases before it, stepping back a quarter at a time, while they are after start;
+// false when start lies hundreds of steps back (the series no longer holds there).
+bool AddPhasesBackward(CMoonPhaseSet& set, CMoonPhase p, double k, const pvc::CDateTime& start);
+// The phases with start <= time < start + span; none for an uninitialised start or span, nor for a time so
+// far from 2000 that the phase series no longer finds it within a bounded number of steps.
 CMoonPhaseSet CalculateEvents(const pvc::CDateTime& start, const pvc::CDateTimeSpan& span);
-// The first count phases at or after the time; none for an uninitialised time.
+// The first count phases at or after the time; none for an uninitialised time, nor (as above) for a time
+// the series no longer reaches.
 CMoonPhaseSet GetNextPhases(const pvc::CDateTime& time, int count);
 
 // The phases from 30 days before a reference time to 30 days after it: a lunation being 29.53 days, it

@@ -132,6 +132,36 @@ TEST(MoonPhaseTest, UninitialisedTimeHasNoPhases)
     EXPECT_EQ(EstimateLunation(CDateTime()), 0);
 }
 
+// Far from 2000 the phase series drifts by thousands of years from the time asked for: the searches give
+// up after a bounded walk rather than step back over millions of lunations.
+TEST(MoonPhaseTest, SearchesEndWithNoPhasesWhereTheSeriesNoLongerHolds)
+{
+    const struct
+    {
+        int year;
+        bool found;
+    } cases[] = {{-4000, true}, {1, true}, {9999, true}, {10000, true}, {100000, true},
+                 {1000000, false}, {5873281, false}, {-1000000, false}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.year);
+        const CDateTime time = UtcAt(c.year, 1, 1);
+        const CMoonPhaseSet next = GetNextPhases(time, 4);
+        const CMoonPhaseSet range = CalculateEvents(time, CDateTimeSpan(60));
+        if (!c.found)
+        {
+            EXPECT_TRUE(next.empty());
+            EXPECT_TRUE(range.empty());
+            EXPECT_TRUE(CEventWindow(time).GetNextEvent(CMoonPhase::FullMoon).IsUninitialised());
+            continue;
+        }
+        ASSERT_EQ(next.size(), 4u);
+        EXPECT_GE(next.begin()->time, time);
+        EXPECT_LT(CDateTime::Difference(next.rbegin()->time, time).GetValue(), 30.0);
+        EXPECT_GE(range.size(), 8u);
+    }
+}
+
 TEST(MoonPhaseTest, BlueMoon)
 {
     // 2023: full moons on 1 August and 31 August (UTC).

@@ -54,8 +54,14 @@ int GetDayNumber(int year, int month, int day) noexcept
 
 int GetYearFromDayNumber(int dayNumber, int& dayOfYear) noexcept
 {
+    const auto daysBefore = [](long long y) { return 365 * y + (y + 3) / 4 - (y - 1) / 100 + (y - 1) / 400; };
     long long year = dayNumber / 366;
-    long long remainder = dayNumber - (365 * year + (year + 3) / 4 - (year - 1) / 100 + (year - 1) / 400);
+    // A year from the 400-year cycle's mean length, a little early, so that the walk below takes a step or
+    // two rather than one per year (about 16,000 for the largest day numbers).
+    const long long nearer = static_cast<long long>(dayNumber) * 400 / 146097 - 2;
+    if (nearer > year && daysBefore(nearer) < dayNumber)
+        year = nearer;
+    long long remainder = dayNumber - daysBefore(year);
     while (remainder > 0)
     {
         remainder -= GetDaysInYear(static_cast<int>(year));

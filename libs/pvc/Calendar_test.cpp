@@ -83,3 +83,23 @@ TEST(Calendar, TimeOfDayUsesTheRoundedReciprocals)
                   0.041666666666666664);
 }
 } // namespace
+
+// Day numbers up to the int range's end give the calendar's own dates back (the year is found from the
+// 400-year cycle, not walked to a year at a time).
+TEST(Calendar, DayNumbersOfFarYearsRoundTrip)
+{
+    for (const int year : {9999, 10000, 99999, 1000000, 5873281, 5879609})
+    {
+        for (const int dayOfYear : {1, 59, 60, 365})
+        {
+            SCOPED_TRACE(testing::Message() << year << " day " << dayOfYear);
+            const int n = pvc::GetDayNumber(year, 1, 1) + dayOfYear - 1;
+            int found = 0;
+            EXPECT_EQ(pvc::GetYearFromDayNumber(n, found), year);
+            EXPECT_EQ(found, dayOfYear);
+            int y = 0, month = 0, day = 0;
+            pvc::CalendarFromDayNumber(n + 0.5, y, month, day);
+            EXPECT_EQ(pvc::GetDayNumber(y, month, day), n);
+        }
+    }
+}

@@ -1,12 +1,16 @@
 #include "com/Activation.h"
 
+#include "com/ElfImage.h"
 #include "com/Guid.h"
 #include "registry/Registry.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 #include <dlfcn.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <map>
 #include <mutex>
 
@@ -59,6 +63,14 @@ HRESULT LoadLibrary(const QString& path, SServerLibrary** library)
     }
     if (!QFileInfo(path).isFile())
         return HRESULT_FROM_WIN32(ERROR_MOD_NOT_FOUND);
+    // A library cut short would fault inside dlopen when its missing pages are touched.
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return HRESULT_FROM_WIN32(ERROR_MOD_NOT_FOUND);
+    const auto fileSize = static_cast<std::uint64_t>(file.size());
+    if (!IsLoadableElfImage(file.read(qint64(std::min(fileSize, kElfHeadLimit))), fileSize))
+        return HRESULT_FROM_WIN32(ERROR_BAD_EXE_FORMAT);
+    file.close();
     void* handle =
         dlopen(QFileInfo(path).absoluteFilePath().toLocal8Bit().constData(), RTLD_NOW | RTLD_LOCAL);
     if (!handle)

@@ -1,6 +1,7 @@
 #include "com/Activation.h"
 #include "com/ClassFactory.h"
 #include "com/ComPtr.h"
+#include "com/ElfImage.h"
 #include "com/ObjectRoot.h"
 #include "registry/Registry.h"
 #include "testing/TemporaryRegistry.h"
@@ -187,6 +188,66 @@ TEST_F(ActivationTest, FailuresToFindOrLoadTheServer)
     catch (const CComError& e)
     {
         EXPECT_EQ(e.Error(), CO_E_ERRORINDLL);
+    }
+}
+constexpr qsizetype kInsideTheCode = 16 * 1024;
+
+QByteArray ReadWhole(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A registered library cut short (a broken copy) fails to load as one that cannot be loaded, before the
+// loader maps it: mapped, its missing pages fault inside dlopen.
+TEST_F(ActivationTest, ALibraryCutShortFailsToLoadWithoutMappingIt)
+{
+    // Its code alone takes more than 16 KiB; what follows the loaded segments (symbols, line tables) may
+    // be missing without harm.
+    const QByteArray whole = ReadWhole(QStringLiteral(ZV_COM_RUNTIME_PATH));
+    ASSERT_GT(whole.size(), kInsideTheCode);
+    QFile cut(m_registry.Path(u"cut.so"_s));
+    ASSERT_TRUE(cut.open(QIODevice::WriteOnly));
+    cut.write(whole.first(kInsideTheCode));
+    cut.close();
+    RegisterServer(cut.fileName());
+    void* p = nullptr;
+    EXPECT_EQ(CoCreateInstance(kClass, nullptr, CLSCTX_ALL, IUnknown::iid, &p),
+              HRESULT_FROM_WIN32(ERROR_BAD_EXE_FORMAT));
+    EXPECT_EQ(LoadedServerLibraryCount(), 0);
+}
+
+TEST(ElfImage, OnlyAWholeLibraryOfThisMachineIsLoadable)
+{
+    const QByteArray whole = ReadWhole(QStringLiteral(ZV_COM_RUNTIME_PATH));
+    ASSERT_GT(whole.size(), 64);
+    const auto changed = [&](int at, char value)
+    {
+        QByteArray bytes = whole;
+        bytes[at] = value;
+        return bytes;
+    };
+    const struct
+    {
+        const char* what;
+        QByteArray image;
+        std::uint64_t fileSize;
+        bool loadable;
+    } cases[] = {
+        {"the whole library", whole, std::uint64_t(whole.size()), true},
+        {"its head, of the whole file", whole.first(4096), std::uint64_t(whole.size()), true},
+        {"cut inside its code", whole.first(kInsideTheCode), std::uint64_t(kInsideTheCode), false},
+        {"cut inside the header", whole.first(40), 40, false},
+        {"the other class", changed(4, 1), std::uint64_t(whole.size()), false},
+        {"the other byte order", changed(5, 2), std::uint64_t(whole.size()), false},
+        {"another machine", changed(18, char(183)), std::uint64_t(whole.size()), false},
+        {"not ELF", changed(1, 'X'), std::uint64_t(whole.size()), false},
+        {"empty", QByteArray(), 0, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(IsLoadableElfImage(c.image, c.fileSize), c.loadable);
     }
 }
 } // namespace

@@ -679,7 +679,10 @@ void CMainFrameBase::StepPredictionTime(int commandId, bool ctrlHeld)
     }
     if (m_pendingTime.IsUninitialised())
         m_pendingTime = pvc::CDateTime::Now();
-    m_pendingTime = m_pendingTime.AddSpan(pvc::CDateTimeSpan(0, 0, minutes));
+    const pvc::CDateTime stepped = m_pendingTime.AddSpan(pvc::CDateTimeSpan(0, 0, minutes));
+    if (!hv::IsSupportedPredictionTime(stepped))
+        return;
+    m_pendingTime = stepped;
     StartSettling(0.25);
     m_clockTicker.Stop();
     hv::ShowPredictionTime(m_pendingTime);
@@ -687,8 +690,9 @@ void CMainFrameBase::StepPredictionTime(int commandId, bool ctrlHeld)
 
 void CMainFrameBase::OnPredictionTimeEntered(const pvc::CDateTime& time, bool atOnce)
 {
-    // A time that holds nothing would make the application predict for no time: keep the last one.
-    if (time.IsUninitialised())
+    // A time that holds nothing, or one beyond the years predictions are made for, is not applied: the last
+    // one stays.
+    if (!hv::IsSupportedPredictionTime(time))
         return;
     m_pendingTime = time;
     StartSettling(atOnce ? 0.01 : 1.0);

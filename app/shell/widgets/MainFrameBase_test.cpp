@@ -291,6 +291,41 @@ TEST_F(MainFrame, ATypedTimeAppliesAfterASecondAndOneWithoutATimeIsIgnored)
     EXPECT_NEAR(Hours(hv::GetPredictionTime(), typed), 0, 1.0 / 60);
 }
 
+// Beyond the years the time box takes the moon's phases and the tides no longer hold: such a time (from the
+// box, a step past 9999 or any other sender) is not applied and the last one stays.
+TEST_F(MainFrame, ATimeBeyondTheSupportedYearsIsNotApplied)
+{
+    const auto utc = [](int year, int month, int day, int hour)
+    {
+        return pvc::CDateTime::FromLocalDateTime(year, month, day, hour, 0, 0, 0, pvc::CTimeZone::GetDefault(),
+                                                 pvc::CDateTime::AutomaticDst);
+    };
+    Execute(ID_PREDICT_NOW);
+    Advance(100);
+    const pvc::CDateTime kept = hv::GetPredictionTime();
+    for (const pvc::CDateTime& far : {utc(10000, 1, 2, 0), utc(5873281, 1, 1, 0), utc(-2, 1, 1, 0)})
+    {
+        SCOPED_TRACE(far.GetValue());
+        EXPECT_FALSE(hv::IsSupportedPredictionTime(far));
+        mfcx::SendMessage(frame.get(), hv::WM_PREDICTION_TIME_ENTERED, 1, 0, far);
+        Advance(100);
+        hv::SetPredictionTime(far, nullptr);
+        EXPECT_EQ(hv::GetPredictionTime(), kept);
+    }
+    for (const pvc::CDateTime& edge : {utc(9999, 12, 31, 23), utc(1, 1, 1, 0)})
+        EXPECT_TRUE(hv::IsSupportedPredictionTime(edge));
+
+    const pvc::CDateTime last = utc(9999, 12, 31, 20);
+    mfcx::SendMessage(frame.get(), hv::WM_PREDICTION_TIME_ENTERED, 1, 0, last);
+    Advance(100);
+    ASSERT_NEAR(Hours(hv::GetPredictionTime(), last), 0, 1.0 / 60);
+    for (int step = 0; step < 8; ++step)
+        Execute(ID_SIX_HOURS_LATER);
+    Advance(400);
+    EXPECT_TRUE(hv::IsSupportedPredictionTime(hv::GetPredictionTime()));
+    EXPECT_GT(hv::GetPredictionTime(), last);
+}
+
 TEST_F(MainFrame, AChangeOfTheComputersZoneReachesTheTimeZoneListenersInTheSystemMode)
 {
     struct CListener : hv::CInterest_TimeZone

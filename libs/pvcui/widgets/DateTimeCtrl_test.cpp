@@ -424,3 +424,33 @@ TEST_F(DateTimeCtrl, TextTypedAsShownIsTheValue)
             << c.typed.toStdString();
     }
 }
+
+// The prediction time box's layout: a year past 9999, pasted or typed over the year, leaves the box without
+// a value and says why when validated.
+TEST_F(DateTimeCtrl, AYearPastTheLastIsRefusedPastedOrTyped)
+{
+    pmx::CFixedLocaleProvider british = pmx::CFixedLocaleProvider::EnglishUS();
+    british.SetItem(LOCALE_SLONGDATE, QStringLiteral("dddd, d MMMM yyyy"));
+    british.SetItem(LOCALE_STIMEFORMAT, QStringLiteral("HH:mm"));
+    const pmx::CScopedLocaleProvider scope(british);
+    database->SetLocale(LOCALE_USER_DEFAULT);
+    Place(2, 2);
+    control.SetValue(Utc(2026, 3, 5, 10, 0));
+    Focus();
+    QTest::keyClick(&control, Qt::Key_A, Qt::ControlModifier);
+    {
+        winx::CClipboard clipboard(false);
+        ASSERT_TRUE(clipboard.SetText(QStringLiteral("1 January 10000 00:00")));
+    }
+    QTest::keyClick(&control, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_TRUE(control.GetValue().IsUninitialised());
+    EXPECT_FALSE(control.ValidateAll());
+    ASSERT_FALSE(interaction.boxes.empty());
+    EXPECT_EQ(interaction.boxes.back().text, QStringLiteral("Enter a year between 1000 and 9999"));
+
+    control.SetValue(Utc(2026, 3, 5, 10, 0));
+    Type(QStringLiteral("5873281"), P::YearPart);
+    const int year = control.GetPart(P::YearPart);
+    EXPECT_LE(year, 9999);
+    EXPECT_TRUE(control.GetValue().IsUninitialised() || control.GetValue() < Utc(10000, 1, 1, 0, 0));
+}
