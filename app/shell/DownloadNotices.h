@@ -60,7 +60,11 @@ public:
     // Makes sure the temporary file holds the whole remote file; it is fetched again only when
     // GetRemoteIssueDate did not fetch it already.
     void Download();
+    // Ends a fetch running on another thread, and any later one, as a failure. Safe from any thread.
+    void Cancel();
     QString GetFileName() const { return m_file; }
+    // The address as asked for (http added where it had no scheme).
+    QString GetUrl() const { return m_url; }
 
 private:
     void Fetch();
@@ -74,8 +78,11 @@ private:
 
 // The download road: the remote file is fetched once into a temporary file; when its issue date is found
 // and is not later than the installed one the result is "Notices are already up-to-date", otherwise the
-// file is installed (InstallNoticesFile). Failures of the HTTP client and of the installation propagate.
-// The monitor gets two steps and is never asked whether to cancel. The url defaults to GetNoticesUrl.
+// file is installed (InstallNoticesFile). The fetch runs on a thread of its own while the calling thread
+// handles its events, so a window keeps painting; a cancel request on the monitor ends the fetch at once,
+// and one made before the installation stops it. A reply that does not read as notices is "Not a valid
+// notices file" naming the address. Failures of the HTTP client and of the installation propagate. The
+// monitor gets two steps. The url defaults to GetNoticesUrl.
 QString DownloadNotices(CNotices& notices, pmx::CProgressMonitor& monitor, const QString& url = QString());
 
 // Installs the file when its issue date is later than that of the notices by at least half a second,

@@ -321,6 +321,61 @@ TEST_F(NoticesUpdate, FailuresToReachTheServerAreReportedAndChangeNothing)
     }
 }
 
+TEST_F(NoticesUpdate, AReplyThatIsNotNoticesNamesTheAddressAndKeepsTheInstalledFile)
+{
+    Install("2021-03-15");
+    QByteArray random(4096, '\0');
+    for (int i = 0; i < random.size(); ++i)
+        random[i] = static_cast<char>((i * 7919 + 13) % 251);
+    struct SCase
+    {
+        const char* name;
+        QByteArray body;
+        const char* reason;
+    };
+    const SCase cases[] = {
+        {"random bytes", random, "Failed to load XML"},
+        {"a web page", "<html><body>Oops</body></html>", "Not a valid notices file"},
+        {"empty", "", "Failed to load XML"},
+    };
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        CTestHttpServer server([&](const SReceivedRequest&, int) { return Ok(c.body); });
+        const QString url = server.Url(u"/notices.xml"_s);
+        pmx::CProgressMonitor monitor;
+        try
+        {
+            DownloadNotices(m_notices, monitor, url);
+            ADD_FAILURE() << "installed";
+        }
+        catch (const env::CExceptionBase& e)
+        {
+            EXPECT_EQ(e.GetDescription(), u"Not a valid notices file"_s);
+            EXPECT_TRUE(e.GetDetails().startsWith(u"The reply from "_s + url + u" is not a notices file: "_s +
+                                                  QString::fromLatin1(c.reason)))
+                << e.GetDetails().toStdString();
+            // The temporary file is gone: naming it would send the user looking for nothing.
+            EXPECT_FALSE(e.GetDetails().contains(m_dir.filePath(u"tmp"_s))) << e.GetDetails().toStdString();
+        }
+        EXPECT_EQ(ReadFile(GetNoticesFilePath()), m_installed);
+        EXPECT_EQ(m_notices.GetGeneralText(), u"Installed before."_s);
+        EXPECT_EQ(LeftInTemporaryFolder(), QStringList());
+    }
+}
+
+TEST_F(NoticesUpdate, AStopRequestedBeforeTheRoadEndsItWithoutARequestOrAChange)
+{
+    Install("2021-03-15");
+    CTestHttpServer server([](const SReceivedRequest&, int) { return Ok(NoticesXml("2022-01-01")); });
+    pmx::CProgressMonitor monitor;
+    monitor.RequestCancel();
+    EXPECT_THROW(DownloadNotices(m_notices, monitor, server.Url(u"/notices.xml"_s)), env::CExceptionBase);
+    EXPECT_EQ(server.RequestCount(), 0);
+    EXPECT_EQ(ReadFile(GetNoticesFilePath()), m_installed);
+    EXPECT_EQ(m_notices.GetGeneralText(), u"Installed before."_s);
+}
+
 TEST_F(NoticesUpdate, ChosenFilesAreComparedAndRefusedWithoutChange)
 {
     Install("2021-03-15");

@@ -40,6 +40,9 @@ public:
     QString GetAutoConfigUrl() const { return m_autoConfigUrl; }
     // Time-outs of requests created from now on (tests shorten them).
     void SetTimeouts(const SHttpTimeouts& timeouts) { m_session->timeouts = timeouts; }
+    // Ends the root's requests from any thread: a running call fails at once with the WinHTTP code of a
+    // cancelled operation, and so does every later one.
+    void Cancel() { m_session->cancellation->Cancel(); }
 
 private:
     std::unique_ptr<SHttpSessionHandle> m_session;

@@ -76,6 +76,10 @@ QString GetHttpErrorDescription(DWORD error)
     {
     case ERROR_WINHTTP_TIMEOUT:
     case ERROR_WINHTTP_NAME_NOT_RESOLVED:
+    // A refused or broken connection is no fault of the program: the user checks the address and the
+    // network as for the two above.
+    case ERROR_WINHTTP_CANNOT_CONNECT:
+    case ERROR_WINHTTP_CONNECTION_ERROR:
         return u"Could not connect to server"_s;
     case ERROR_WINHTTP_SECURE_CERT_DATE_INVALID:
     case ERROR_WINHTTP_SECURE_CERT_CN_INVALID:

@@ -49,8 +49,9 @@ TEST(HttpErrorText, DescriptionAndDetailsByCode)
         {12038, u"Certificate is not for the correct URL"_s, QString()},
         {12045, u"Certificate authority is not trusted"_s, QString()},
         {12170, u"Certificate revoked"_s, QString()},
-        {12029, u"Internal error"_s, u"The attempt to connect to the server failed"_s},
-        {12030, u"Internal error"_s, u"The connection with the server was ended abnormally"_s},
+        // Refused, broken off or closed without an answer: the connection failed, not the program.
+        {12029, u"Could not connect to server"_s, u"The attempt to connect to the server failed"_s},
+        {12030, u"Could not connect to server"_s, u"The connection with the server was ended abnormally"_s},
         {12152, u"Internal error"_s, u"Can't parse server response"_s},
         {12182, u"Internal error"_s, u"Too much header data"_s},
         // System codes read as the system words them, never as the certificate flag of the same number.
@@ -90,7 +91,7 @@ TEST(CurlResultMapping, WinHttpErrorsAndSecureFailureFlags)
         {CURLE_COULDNT_CONNECT, 0, 12029, 0},
         {CURLE_RECV_ERROR, 0, 12030, 0},
         {CURLE_PARTIAL_FILE, 0, 12030, 0},
-        {CURLE_GOT_NOTHING, 0, 12152, 0},
+        {CURLE_GOT_NOTHING, 0, 12030, 0},
         {CURLE_WEIRD_SERVER_REPLY, 0, 12152, 0},
         {CURLE_TOO_MANY_REDIRECTS, 0, 12156, 0},
         {CURLE_SSL_CONNECT_ERROR, 0, 12175, 0x80000000u},
@@ -362,7 +363,7 @@ TEST_F(HttpRequestTest, ConnectionFailuresCarryWinHttpTexts)
     }
     catch (const env::CExceptionUser& e)
     {
-        EXPECT_EQ(e.GetDescription(), u"Internal error"_s);
+        EXPECT_EQ(e.GetDescription(), u"Could not connect to server"_s);
         EXPECT_EQ(e.GetDetails(), u"The attempt to connect to the server failed"_s);
         EXPECT_TRUE(e.GetSourceFile().endsWith(u"winx/HTTPRequest.cpp"));
     }

@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 using namespace Qt::StringLiterals;
 using namespace winx;
 using namespace winx::testing;
@@ -369,7 +371,7 @@ TEST_F(HttpDownloaderTest, ConnectionCutHalfwayFailsAndLeavesTheFileAsItWas)
         });
     auto downloader = Downloader(server);
     const env::CExceptionUser e = Failure([&] { downloader->DownloadFile(Path()); });
-    EXPECT_EQ(e.GetDescription(), u"Internal error"_s);
+    EXPECT_EQ(e.GetDescription(), u"Could not connect to server"_s);
     EXPECT_EQ(e.GetDetails(), u"The connection with the server was ended abnormally"_s);
     const auto contexts = env::GetThreadContexts().TakeAll();
     ASSERT_EQ(contexts.size(), 2u);
@@ -655,6 +657,54 @@ TEST_F(HttpDownloaderTest, SlowServersAreStoppedByTheDeadlineAndTheMinimumRate)
     m_root.SetTimeouts(SHttpTimeouts());
 }
 
+TEST_F(HttpDownloaderTest, CancellingFromAnotherThreadEndsATrickleAtOnceAndKeepsTheFile)
+{
+    // Headers, then a byte every 50 ms: neither the deadline nor the minimum rate stop it for a minute.
+    SScriptedResponse trickle{"HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n"};
+    trickle.repeat = "t";
+    trickle.repeatCount = 100000;
+    trickle.pauseMs = 50;
+    struct SCase
+    {
+        const char* name;
+        SScriptedResponse response;
+    };
+    const SCase cases[] = {
+        {"body trickle", trickle},
+        // Accepted, then silent: the wait is for the headers.
+        {"silent server", SScriptedResponse{QByteArray(), -1, 60000}},
+    };
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Write(Path(), "earlier");
+        CHTTPRoot root(u"Zelvane"_s);
+        CTestHttpServer server([&](const SReceivedRequest&, int) { return c.response; });
+        CHttpDownloader downloader(root, server.Url(u"/Notices.xml"_s), QString(), QString(), QString(),
+                                   QString(), QString());
+        QElapsedTimer sinceCancel;
+        std::thread canceller(
+            [&]
+            {
+                QThread::msleep(300);
+                sinceCancel.start();
+                root.Cancel();
+            });
+        const env::CExceptionUser e = Failure([&] { downloader.DownloadFile(Path()); });
+        const qint64 answered = sinceCancel.elapsed();
+        canceller.join();
+        // The wait is woken: no poll period, no time-out.
+        EXPECT_LT(answered, 200);
+        EXPECT_EQ(e.GetDetails(), env::GetWinHttpErrorText(ERROR_WINHTTP_OPERATION_CANCELLED));
+        EXPECT_EQ(Read(Path()), "earlier");
+        EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files), QStringList{u"Notices.tmp"_s});
+        // A cancelled root makes no more requests.
+        EXPECT_EQ(Failure([&] { downloader.DownloadFile(Path()); }).GetDetails(), e.GetDetails());
+        EXPECT_EQ(server.RequestCount(), 1);
+        env::GetThreadContexts().TakeAll();
+    }
+}
+
 TEST_F(HttpDownloaderTest, BrokenAnswersHaveTheirOwnTexts)
 {
     QByteArray endlessHeaders = "HTTP/1.1 200 OK\r\n";
@@ -664,19 +714,23 @@ TEST_F(HttpDownloaderTest, BrokenAnswersHaveTheirOwnTexts)
     {
         const char* name;
         QByteArray bytes;
+        QString description;
         QString details;
     };
+    const QString internal = u"Internal error"_s;
     const SCase cases[] = {
-        {"garbled status line", "garbage\r\n\r\n", u"Can't parse server response"_s},
-        {"status line without a code", "HTTP/1.1 OK\r\nContent-Length: 1\r\n\r\nx",
+        {"garbled status line", "garbage\r\n\r\n", internal, u"Can't parse server response"_s},
+        {"status line without a code", "HTTP/1.1 OK\r\nContent-Length: 1\r\n\r\nx", internal,
          u"Can't parse server response"_s},
-        {"nothing at all", QByteArray(), u"Can't parse server response"_s},
-        {"headers cut short", "HTTP/1.1 200 OK\r\nContent-Le", u"Can't parse server response"_s},
-        {"endless headers", endlessHeaders, u"Too much header data"_s},
+        // Closed without a byte of answer: the connection failed, nothing was misread.
+        {"nothing at all", QByteArray(), u"Could not connect to server"_s,
+         u"The connection with the server was ended abnormally"_s},
+        {"headers cut short", "HTTP/1.1 200 OK\r\nContent-Le", internal, u"Can't parse server response"_s},
+        {"endless headers", endlessHeaders, internal, u"Too much header data"_s},
         // Longer than the library takes one line, which it calls running out of memory.
         {"one header line too long",
          "HTTP/1.1 200 OK\r\nX-Long: " + QByteArray(300 * 1024, 'h') + "\r\nContent-Length: 1\r\n\r\nx",
-         u"Too much header data"_s},
+         internal, u"Too much header data"_s},
     };
     for (const SCase& c : cases)
     {
@@ -684,7 +738,7 @@ TEST_F(HttpDownloaderTest, BrokenAnswersHaveTheirOwnTexts)
         Write(Path(), "earlier");
         CTestHttpServer server([&](const SReceivedRequest&, int) { return SScriptedResponse{c.bytes}; });
         const env::CExceptionUser e = Failure([&] { Downloader(server)->DownloadFile(Path()); });
-        EXPECT_EQ(e.GetDescription(), u"Internal error"_s);
+        EXPECT_EQ(e.GetDescription(), c.description);
         EXPECT_EQ(e.GetDetails(), c.details);
         EXPECT_EQ(Read(Path()), "earlier");
     }

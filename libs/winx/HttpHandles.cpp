@@ -164,8 +164,9 @@ DWORD MapCurlResult(int curlCode, long sslVerifyResult, DWORD& secureFlags)
     case CURLE_SEND_ERROR:
     case CURLE_RECV_ERROR:
     case CURLE_PARTIAL_FILE:
-        return ERROR_WINHTTP_CONNECTION_ERROR;
+    // A server that closes the connection without a byte of answer broke it off; nothing was misread.
     case CURLE_GOT_NOTHING:
+        return ERROR_WINHTTP_CONNECTION_ERROR;
     case CURLE_WEIRD_SERVER_REPLY:
     case CURLE_BAD_CONTENT_ENCODING:
     case CURLE_HTTP2:
@@ -206,6 +207,26 @@ DWORD MapCurlResult(int curlCode, long sslVerifyResult, DWORD& secureFlags)
     }
 }
 
+void CHttpCancellation::Cancel()
+{
+    const std::lock_guard lock(m_lock);
+    m_cancelled.store(true, std::memory_order_release);
+    for (void* multi : m_watched)
+        curl_multi_wakeup(static_cast<CURLM*>(multi));
+}
+
+void CHttpCancellation::Watch(void* multi)
+{
+    const std::lock_guard lock(m_lock);
+    m_watched.push_back(multi);
+}
+
+void CHttpCancellation::Unwatch(void* multi)
+{
+    const std::lock_guard lock(m_lock);
+    std::erase(m_watched, multi);
+}
+
 struct CHttpTransfer::SState
 {
     enum class Phase
@@ -224,6 +245,8 @@ struct CHttpTransfer::SState
     void* context = nullptr;
 
     bool sent = false;
+    bool watched = false;
+    bool cancelled = false;
     bool requestOut = false;
     bool done = false;
     CURLcode result = CURLE_OK;
@@ -330,6 +353,12 @@ struct CHttpTransfer::SState
     {
         while (!done && !until())
         {
+            if (session->cancellation->IsCancelled())
+            {
+                cancelled = true;
+                Finish(CURLE_ABORTED_BY_CALLBACK);
+                break;
+            }
             int running = 0;
             if (curl_multi_perform(multi, &running) != CURLM_OK)
             {
@@ -369,7 +398,9 @@ struct CHttpTransfer::SState
         DWORD error = MapCurlResult(result, verify, flags);
         // The library takes one header line of a bounded length and reports a longer one as out of
         // memory; while the headers are read, that is what its out of memory means.
-        if (headerOverflow || (result == CURLE_OUT_OF_MEMORY && requestOut && !headersComplete))
+        if (cancelled)
+            error = ERROR_WINHTTP_OPERATION_CANCELLED;
+        else if (headerOverflow || (result == CURLE_OUT_OF_MEMORY && requestOut && !headersComplete))
             error = ERROR_WINHTTP_HEADER_SIZE_OVERFLOW;
         // A redirect to a scheme that is not followed (file, ftp, https down to http) or to no URL at all.
         else if (redirectPending && (result == CURLE_UNSUPPORTED_PROTOCOL || result == CURLE_URL_MALFORMAT))
@@ -572,6 +603,9 @@ CHttpTransfer::~CHttpTransfer()
     SState& s = *m_state;
     if (s.easy)
     {
+        // Before the handle goes: a cancellation from another thread may be waking it.
+        if (s.watched)
+            s.session->cancellation->Unwatch(s.multi);
         if (s.sent)
             curl_multi_remove_handle(s.multi, s.easy);
         curl_easy_cleanup(s.easy);
@@ -625,6 +659,8 @@ bool CHttpTransfer::Send(const QString& headers, const void* data, DWORD length,
         s.Finish(CURLE_OUT_OF_MEMORY);
         return s.Fail();
     }
+    s.session->cancellation->Watch(s.multi);
+    s.watched = true;
     s.Pump([&s] { return (s.requestOut && !s.uploading) || s.headersComplete; });
     if (s.done && s.result != CURLE_OK && !s.headersComplete)
         return s.Fail();

@@ -8,8 +8,11 @@
 #include <QByteArray>
 #include <QString>
 
+#include <atomic>
 #include <memory>
+#include <mutex>
 #include <ostream>
+#include <vector>
 
 namespace winx
 {
@@ -27,7 +30,8 @@ constexpr DWORD WINHTTP_CALLBACK_STATUS_FLAG_CERT_CN_INVALID = 0x00000010;
 constexpr DWORD WINHTTP_CALLBACK_STATUS_FLAG_CERT_DATE_INVALID = 0x00000020;
 constexpr DWORD WINHTTP_CALLBACK_STATUS_FLAG_SECURITY_CHANNEL_ERROR = 0x80000000;
 
-// Not among the common codes of win/Types.h: only this client reports it.
+// Not among the common codes of win/Types.h: only this client reports them.
+constexpr DWORD ERROR_WINHTTP_OPERATION_CANCELLED = 12017;
 constexpr DWORD ERROR_WINHTTP_HEADER_SIZE_OVERFLOW = 12182;
 
 constexpr DWORD WINHTTP_QUERY_CONTENT_LENGTH = 5;
@@ -75,6 +79,24 @@ SProxyConfiguration ReadProxyConfiguration();
 // The proxy of a named-proxy text for a scheme ("http" or "https"); empty for none.
 QString SelectProxy(const QString& proxyText, const QString& scheme);
 
+// Ends the transfers of a session from another thread, where WinHTTP closes their handles: a running
+// transfer fails with ERROR_WINHTTP_OPERATION_CANCELLED at once (its wait is woken), and so does every later
+// one. There is no way back.
+class CHttpCancellation
+{
+public:
+    void Cancel();
+    bool IsCancelled() const { return m_cancelled.load(std::memory_order_acquire); }
+    // A transfer's multi handle, woken by Cancel while it is watched.
+    void Watch(void* multi);
+    void Unwatch(void* multi);
+
+private:
+    std::atomic<bool> m_cancelled{false};
+    std::mutex m_lock;
+    std::vector<void*> m_watched;
+};
+
 struct SHttpSessionHandle
 {
     QString agent;
@@ -84,6 +106,7 @@ struct SHttpSessionHandle
     HttpStatusCallback callback = nullptr;
     DWORD notificationFlags = 0;
     SHttpTimeouts timeouts;
+    std::shared_ptr<CHttpCancellation> cancellation = std::make_shared<CHttpCancellation>();
 };
 
 struct SHttpConnectionHandle

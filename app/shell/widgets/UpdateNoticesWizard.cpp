@@ -300,7 +300,7 @@ bool CUpdateNoticesDoItPage::OnQueryCancel()
 {
     if (!m_busy)
         return true;
-    // The download does not stop for it; a failure from now on reads "Download cancelled".
+    // The monitor's cancel ends a running transfer at once; a failure from now on reads "Download cancelled".
     m_cancelled = true;
     RequestCancel();
     return false;

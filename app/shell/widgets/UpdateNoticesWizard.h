@@ -1,7 +1,8 @@
 #pragma once
 // The "Update Notices" wizard: the first page chooses between the download from the notices address and
-// a file on disk, the second does the work on the user-interface thread while it keeps the window alive,
-// says what came of it, and guards against closing the wizard or the main window meanwhile.
+// a file on disk, the second does the work while it keeps the window alive (the download's transfer runs on
+// a thread of its own, the installation on the user-interface thread), says what came of it, and guards
+// against closing the wizard or the main window meanwhile; Stop ends a running transfer.
 
 #include "mfcx/widgets/XPropPage.h"
 #include "mfcx/widgets/XPropSheet.h"

@@ -19,6 +19,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
+#include <QElapsedTimer>
+#include <QTimer>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -177,6 +179,43 @@ TEST_F(UpdateNoticesWizardTest, StopWhileBusyKeepsTheWizardAndAFailureThenReadsC
     m_wizard->OnCommand(mfcx::IDCANCEL);
     EXPECT_TRUE(QTest::qWaitFor([this] { return !m_wizard->isVisible(); }, 2000));
     m_wizard.reset();
+}
+
+TEST_F(UpdateNoticesWizardTest, ATricklingServerLeavesTheWindowLiveAndStopEndsTheDownloadAtOnce)
+{
+    // Headers, then a byte every 50 ms: above the minimum rate for a minute, never done.
+    SScriptedResponse trickle{"HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n<notices>"};
+    trickle.repeat = " ";
+    trickle.repeatCount = 100000;
+    trickle.pauseMs = 50;
+    CTestHttpServer server([&](const SReceivedRequest&, int) { return trickle; });
+    SetUrl(server.Url(u"/notices.xml"_s));
+    Open();
+    // Ticks of the window's own thread while the download runs: a blocked thread has none.
+    int ticks = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+    ticker.start(20);
+    QElapsedTimer sinceStop;
+    int ticksAtStop = -1;
+    QTimer::singleShot(500,
+                       [&]
+                       {
+                           ticksAtStop = ticks;
+                           EXPECT_TRUE(m_wizard->GetDoItPage().IsBusy());
+                           EXPECT_EQ(Button(mfcx::IDCANCEL)->text(), u"Stop"_s);
+                           sinceStop.start();
+                           m_wizard->OnCommand(mfcx::IDCANCEL);
+                       });
+    RunWork();
+    const qint64 answered = sinceStop.elapsed();
+    EXPECT_GE(ticksAtStop, 10);
+    EXPECT_LT(answered, 200);
+    EXPECT_EQ(m_wizard->GetDoItPage().GetStatus(), u"Download cancelled"_s);
+    EXPECT_TRUE(m_reported.empty());
+    EXPECT_TRUE(m_wizard->isVisible());
+    EXPECT_FALSE(QFile::exists(GetNoticesFilePath()));
+    EXPECT_FALSE(m_notices.IsLoaded());
 }
 
 TEST_F(UpdateNoticesWizardTest, TheFileChoiceNeedsAValidFileAndInstallsIt)
