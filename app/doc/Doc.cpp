@@ -6,6 +6,7 @@
 #include "doc/Interests.h"
 #include "doc/ProgressWorldDlg.h"
 #include "env/Boundary.h"
+#include "env/ErrorText.h"
 #include "file/DirectoryWalker.h"
 #include "file/StandardFolder.h"
 #include "mfcx/widgets/DlgPositioner.h"
@@ -15,6 +16,7 @@
 #include "pmx/ProfileRegistryKey.h"
 #include "pmx/ProgressMonitor.h"
 #include "pmxui/ProgressMonitorDlg.h"
+#include "registry/Registry.h"
 #include "s57/LoadCell.h"
 
 #include "archive/Archive.h"
@@ -83,6 +85,28 @@ bool FindVersionedFile(const QString& pattern, QString& path, std::uint32_t& ver
                               reason + u"\n\nReinstall the program's station data, or check that the "
                                        u"machine-wide setting \"Areas Root\" names the folder that holds it."_s,
                               QString::fromUtf8(__FILE__), __LINE__);
+}
+
+// No data files in folder. When the machine-wide settings cannot be read, that is the reason: "Areas
+// Root" is not known and the folder searched is only the default, so the details say which file and why.
+[[noreturn]] void ThrowNoAreaFiles(const QString& description, const QString& folder)
+{
+    QString details = folder;
+    reg::HKEY key = nullptr;
+    const DWORD status = reg::RegOpenKeyEx(reg::HKEY_LOCAL_MACHINE, u"Software"_s, reg::KEY_READ, &key);
+    if (status == ERROR_SUCCESS)
+        reg::RegCloseKey(key);
+    else if (status != ERROR_FILE_NOT_FOUND)
+    {
+        QString reason = env::GetSystemErrorText(status);
+        if (reason.endsWith(u'.'))
+            reason.chop(1);
+        details = u"The machine-wide settings file %1 cannot be read (%2), so the setting \"Areas Root\" is "
+                  u"not known and only %3 was searched.\n\nMake that file readable for every user, or move a "
+                  u"damaged one away, then start the program again."_s.arg(
+                      reg::HiveFile(reg::HKEY_LOCAL_MACHINE), reason, folder);
+    }
+    throw env::CExceptionUser(description, details, QString::fromUtf8(__FILE__), __LINE__);
 }
 
 QString ReasonOf(const env::CExceptionBase& e)
@@ -339,8 +363,7 @@ void CDoc::LoadAreaArchive()
     QString path;
     std::uint32_t version = 0;
     if (!FindAreaArchiveFile(folder, path, version))
-        throw env::CExceptionUser(u"Unable to locate suitable Area Archive Files"_s, folder.AsString(),
-                                  QString::fromUtf8(__FILE__), __LINE__);
+        ThrowNoAreaFiles(u"Unable to locate suitable Area Archive Files"_s, folder.AsString());
     const env::CContextScope file(u"Loading "_s + path,
                                   pmx::FormatNamedValue(u"dwDataVersion", QString::number(version)), __FILE__,
                                   __LINE__);

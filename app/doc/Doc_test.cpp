@@ -10,6 +10,8 @@
 #include "pmx/ProfileRegistryKey.h"
 #include "s57/ProductUsage.h"
 #include "s57/SpatialFilter.h"
+#include "registry/Registry.h"
+#include "testing/ScopedEnv.h"
 #include "testing/ScopedProfile.h"
 #include "mfcx/widgets/CmdTarget.h"
 #include "testing/widgets/WidgetTest.h"
@@ -301,6 +303,36 @@ TEST_F(StationDocument, FailedLoadsAreReportedInTheirContextAndLeaveNoStations)
         EXPECT_EQ(view.hints, (QStringList{u"5 A"_s, u"0"_s})) << c.what;
         EXPECT_EQ(areas.calls, calls + 1) << c.what;
     }
+}
+
+TEST_F(StationDocument, MachineSettingsThatCannotBeReadAreNamedWhenNoArchiveIsFound)
+{
+    hv::CAreaCellMap map;
+    map[5] = StationCell(5, 1, {{1, "A", 500000000, 10000000}});
+    WriteArchive(u"0001_UK.tides"_s, map);
+    // A damaged machine settings file that this user may not set aside fails every read of it, as one it
+    // may not read does; the archive in the folder it names is not found then.
+    const QString hive = reg::HiveFile(reg::HKEY_LOCAL_MACHINE);
+    const QByteArray kept = [&]
+    {
+        QFile file(hive);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }();
+    ASSERT_TRUE(WriteFile(hive, "not a registry file"));
+    {
+        zvtest::CScopedEnv readOnly("PELLMARK_REGISTRY_MACHINE_READONLY", "1");
+        reg::ResetForTests();
+        Load(hv::CDoc::kModeArchive);
+    }
+    ASSERT_TRUE(kept.isEmpty() ? QFile::remove(hive) : WriteFile(hive, kept));
+    reg::ResetForTests();
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_EQ(problems[0].description, u"Unable to locate suitable Area Archive Files"_s);
+    const QString& details = problems[0].details;
+    EXPECT_TRUE(details.contains(u"The machine-wide settings file %1 cannot be read ("_s.arg(hive)))
+        << details.toStdString();
+    EXPECT_TRUE(details.contains(u"\"Areas Root\" is not known"_s)) << details.toStdString();
+    EXPECT_EQ(doc->GetLoadedMode(), hv::CDoc::kModeNone);
 }
 
 TEST_F(StationDocument, LoadAreaDataSwitchedOffLoadsAndTellsNothing)

@@ -1,6 +1,7 @@
 #include "pmx/ProfilePrivate.h"
 
 #include "pmx/ProfileKeys.h"
+#include "pmx/ProfileWriteFailure.h"
 #include "registry/Registry.h"
 
 #include <QDir>
@@ -60,11 +61,24 @@ void CProfilePrivate::Store(const QString& text)
         return;
     }
     reg::HKEY key = nullptr;
-    if (reg::RegCreateKeyEx(reg::HKEY_CURRENT_USER, SectionKeyPath(m_section), reg::KEY_READ | reg::KEY_WRITE,
-                            &key) != ERROR_SUCCESS)
-        return; // settings writes fail silently, as the profile's own writes do
-    reg::SetString(key, GetEntry(), text);
-    reg::RegCloseKey(key);
+    const auto create = [&]
+    {
+        return reg::RegCreateKeyEx(reg::HKEY_CURRENT_USER, SectionKeyPath(m_section),
+                                   reg::KEY_READ | reg::KEY_WRITE, &key);
+    };
+    DWORD status = create();
+    // A damaged settings file is set aside by the access that meets it, and a new one begun.
+    if (status == ERROR_BADDB)
+        status = create();
+    if (status == ERROR_SUCCESS)
+    {
+        status = reg::SetString(key, GetEntry(), text);
+        // The write reaches the file when the key is closed, and may fail there.
+        const DWORD closed = reg::RegCloseKey(key);
+        if (status == ERROR_SUCCESS)
+            status = closed;
+    }
+    NoteProfileWrite(reg::HKEY_CURRENT_USER, status);
 }
 
 QString CProfilePrivate::Load()

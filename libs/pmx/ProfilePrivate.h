@@ -8,7 +8,7 @@
 //
 // Use a store on the stack: construct it for a section, read or write entries, and let the destructor
 // store what is pending. Reads never fail: a missing section or entry reads as empty, so every typed read
-// gives its default.
+// gives its default. A write the registry refuses is told once per run (pmx::NoteProfileWrite).
 
 #include "pmx/ProfileRegistry.h"
 

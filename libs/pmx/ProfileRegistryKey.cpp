@@ -1,13 +1,19 @@
 #include "pmx/ProfileRegistryKey.h"
 
 #include "pmx/ProfileKeys.h"
+#include "pmx/ProfileWriteFailure.h"
 
 namespace pmx
 {
 CProfileRegistryKey::CProfileRegistryKey(reg::HKEY root, const QString& subkey,
                                          SECURITY_ATTRIBUTES* /*security*/)
+    : m_root(root)
 {
-    if (reg::RegCreateKeyEx(root, subkey, reg::KEY_ALL_ACCESS, &m_key) == ERROR_SUCCESS)
+    m_createError = reg::RegCreateKeyEx(root, subkey, reg::KEY_ALL_ACCESS, &m_key);
+    // A damaged settings file is set aside by the access that meets it, and a new one begun.
+    if (m_createError == ERROR_BADDB)
+        m_createError = reg::RegCreateKeyEx(root, subkey, reg::KEY_ALL_ACCESS, &m_key);
+    if (m_createError == ERROR_SUCCESS)
         return;
     m_key = nullptr;
     if (reg::RegOpenKeyEx(root, subkey, reg::KEY_READ, &m_key) != ERROR_SUCCESS)
@@ -18,13 +24,20 @@ CProfileRegistryKey::~CProfileRegistryKey()
 {
     Flush();
     if (m_key)
-        reg::RegCloseKey(m_key);
+    {
+        // The key's writes reach the file when it is closed, and may fail there.
+        const DWORD closed = reg::RegCloseKey(m_key);
+        if (m_createError == ERROR_SUCCESS)
+            NoteProfileWrite(m_root, closed);
+    }
 }
 
 void CProfileRegistryKey::Store(const QString& text)
 {
-    if (m_key)
-        reg::SetString(m_key, GetEntry(), text);
+    if (m_createError != ERROR_SUCCESS)
+        NoteProfileWrite(m_root, m_createError);
+    else if (m_key)
+        NoteProfileWrite(m_root, reg::SetString(m_key, GetEntry(), text));
 }
 
 QString CProfileRegistryKey::Load()

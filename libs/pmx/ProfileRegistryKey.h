@@ -2,7 +2,8 @@
 // Settings records in any registry key, and the machine-wide settings of the product. The key is opened
 // at construction: created with all access when possible, else opened for reading (an ordinary user under
 // HKEY_LOCAL_MACHINE), else the store has no key. Without a key every read is empty (so every typed read
-// gives its default) and every write does nothing; a write the registry refuses is ignored too. Entries
+// gives its default) and every write does nothing; a write the registry refuses (at the write or at the
+// close) is told once per run as pmx::NoteProfileWrite does, unless the key is the machine's. Entries
 // are REG_SZ values; a REG_EXPAND_SZ value reads as it stands, a value of any other type reads as missing.
 
 #include "pmx/ProfileRegistry.h"
@@ -29,7 +30,9 @@ protected:
     QString Load() override;
 
 private:
+    reg::HKEY m_root;
     reg::HKEY m_key = nullptr;
+    DWORD m_createError = ERROR_SUCCESS; // why the key could not be opened for writing
 };
 
 // HKEY_LOCAL_MACHINE\<pmx::GetSoftwareKeyPath()>\<suffix>, e.g. the suffix "S57 Chart Settings".

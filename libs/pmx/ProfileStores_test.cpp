@@ -4,6 +4,7 @@
 #include "pmx/ProfilePrivate.h"
 #include "pmx/ProfileRegistryKey.h"
 #include "pmx/ProfileResource.h"
+#include "pmx/ProfileWriteFailure.h"
 #include "pmx/StringResource.h"
 #include "registry/Registry.h"
 #include "testing/SmallFileSystem.h"
@@ -21,6 +22,7 @@
 
 #include <cerrno>
 #include <cmath>
+#include <functional>
 
 using namespace Qt::StringLiterals;
 using namespace pmx;
@@ -537,5 +539,83 @@ TEST_F(ProfileStores, SettingsSurviveTheProcess)
     const int writer = options.GetInt(u"Written By"_s, 0, false);
     EXPECT_NE(writer, 0);
     EXPECT_NE(writer, static_cast<int>(QCoreApplication::applicationPid()));
+}
+int FullDiskAtFirstWrite(win::EAtomicWriteStep step, const QString&)
+{
+    return step == win::EAtomicWriteStep::Written ? ENOSPC : 0;
+}
+
+int FailsWhenPutInPlace(win::EAtomicWriteStep step, const QString&)
+{
+    return step == win::EAtomicWriteStep::BeforeRename ? EIO : 0;
+}
+
+// Settings that cannot be saved are told once per run, naming the settings file and the reason; the
+// machine-wide settings, which an ordinary user may not write, are not.
+TEST_F(ProfileStores, SettingsThatCannotBeSavedAreToldOncePerRunWithTheFileAndTheReason)
+{
+    struct SCase
+    {
+        const char* what;
+        std::function<void()> fault;
+        std::function<void(int)> write;
+        const char* reason; // empty: nothing is told
+    };
+    const auto writeOptions = [](int zoom) { CProfilePrivate(u"Options"_s).SetInt(u"Zoom"_s, zoom); };
+    const auto writeMachine = [](int zoom)
+    { CProfileLocalMachine(u"Directories"_s).SetInt(u"Zoom"_s, zoom); };
+    const auto writeUserKey = [](int zoom)
+    {
+        CProfileRegistryKey(reg::HKEY_CURRENT_USER, u"Software\\Pellmark\\Zelvane\\Debug"_s)
+            .SetInt(u"Zoom"_s, zoom);
+    };
+    const auto folderIsAFile = [this]
+    {
+        ASSERT_TRUE(WriteAll(Path(u"not-a-folder"_s), "x"));
+        qputenv("PELLMARK_REGISTRY_DIR", QFile::encodeName(Path(u"not-a-folder/registry"_s)));
+    };
+    const SCase cases[] = {
+        {"a sound settings file", [] {}, writeOptions, ""},
+        {"a registry folder below a file", folderIsAFile, writeOptions, "Access is denied"},
+        {"a full disk at the write", [] { win::SetAtomicWriteFaultHook(&FullDiskAtFirstWrite); },
+         writeOptions, "There is not enough space on the disk"},
+        {"a failure when the key is closed", [] { win::SetAtomicWriteFaultHook(&FailsWhenPutInPlace); },
+         writeOptions, "cannot write to the specified device"},
+        {"a user key of its own, full disk", [] { win::SetAtomicWriteFaultHook(&FullDiskAtFirstWrite); },
+         writeUserKey, "There is not enough space on the disk"},
+        {"a user key of its own, folder below a file", folderIsAFile, writeUserKey, "Access is denied"},
+        {"machine settings of an ordinary user", [] { qputenv("PELLMARK_REGISTRY_MACHINE_READONLY", "1"); },
+         writeMachine, ""},
+    };
+    const QByteArray folder = qgetenv("PELLMARK_REGISTRY_DIR");
+    int zoom = 3;
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        QStringList told;
+        SetProfileWriteNotice([&told](const QString& text) { told.append(text); });
+        c.fault();
+        reg::ResetForTests();
+        const QString file = reg::HiveFile(reg::HKEY_CURRENT_USER);
+        // Two writes that change something: the first failure is told, the second is not.
+        c.write(zoom++);
+        c.write(zoom++);
+        win::SetAtomicWriteFaultHook(nullptr);
+        qputenv("PELLMARK_REGISTRY_DIR", folder);
+        qunsetenv("PELLMARK_REGISTRY_MACHINE_READONLY");
+        QFile::remove(Path(u"not-a-folder"_s));
+        reg::ResetForTests();
+        if (*c.reason == '\0')
+        {
+            EXPECT_TRUE(told.isEmpty()) << told.join(u'\n').toStdString();
+            continue;
+        }
+        ASSERT_EQ(told.size(), 1) << "once per run";
+        EXPECT_TRUE(told[0].contains(file)) << told[0].toStdString();
+        EXPECT_TRUE(told[0].contains(QLatin1String(c.reason))) << told[0].toStdString();
+    }
+    SetProfileWriteNotice(nullptr);
+    // The failed writes are gone, the sound ones stayed.
+    EXPECT_EQ(CProfilePrivate(u"Options"_s).GetInt(u"Zoom"_s, 0, false), 4);
 }
 } // namespace

@@ -101,6 +101,12 @@ public:
     void Reset();
 
     QString RootName() const;
+    // The hive file's path as the folder setting gives it now.
+    const QString& Path()
+    {
+        SyncPath();
+        return m_path;
+    }
 
 private:
     struct SIdentity

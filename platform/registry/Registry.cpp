@@ -930,6 +930,15 @@ QString LastHiveProblem()
     return HiveProblem();
 }
 
+QString HiveFile(HKEY root)
+{
+    if (root != HKEY_CURRENT_USER && root != HKEY_LOCAL_MACHINE && root != HKEY_CLASSES_ROOT)
+        return QString();
+    CHiveStore& store = root == HKEY_LOCAL_MACHINE ? MachineStore() : UserStore();
+    std::lock_guard lock(store.Mutex());
+    return store.Path();
+}
+
 void ResetForTests()
 {
     {

@@ -183,6 +183,10 @@ DWORD SetMultiString(HKEY key, const QString& name, const QStringList& value);
 // with the file's path; empty when nothing has.
 QString LastHiveProblem();
 
+// The hive file behind a predefined root (the user hive for HKEY_CLASSES_ROOT), for messages that name
+// it; empty for any other handle.
+QString HiveFile(HKEY root);
+
 // Reads on this thread inside the scope share one look at each hive file: the first read checks the file
 // as every read does, later ones take the tree that look left. This process's own writes still show at
 // once, and writes check the file as ever; a change another process makes meanwhile shows from the first
