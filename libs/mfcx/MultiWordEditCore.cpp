@@ -478,6 +478,21 @@ bool CMultiWordEditCore::ReplaceSelection(int first, int end, QString text)
 
     int caretToken = -1;
     int caretOffset = -1;
+    // A text not used up keeps the parts it emptied without filling them. Digits that leave a number
+    // part no way to a value ("95" for degrees, a year 10000) refuse the whole text: every word goes
+    // back to what it was.
+    struct SKeptPart
+    {
+        int index;
+        QString text;
+        int value;
+    };
+    std::vector<SKeptPart> emptied;
+    std::vector<SKeptPart> all;
+    for (int i = 0; i < GetTokenCount(); ++i)
+        all.push_back({i, m_tokens[size_t(i)]->m_text, m_tokens[size_t(i)]->m_value});
+    const int currentBefore = m_current;
+    bool refused = false;
     position = 0;
     for (int i = 0; i < GetTokenCount(); ++i)
     {
@@ -513,6 +528,8 @@ bool CMultiWordEditCore::ReplaceSelection(int first, int end, QString text)
             deletionEnd = int(t.m_text.size());
         }
         const int lengthBefore = int(t.m_text.size());
+        const SKeptPart before{i, t.m_text, t.m_value};
+        const bool wasPrompt = t.IsShowingPrompt();
         t.DeleteText(s0, deletionEnd);
         if (text.isEmpty())
         {
@@ -557,6 +574,14 @@ bool CMultiWordEditCore::ReplaceSelection(int first, int end, QString text)
             ended = true;
             break;
         }
+        if (o > s0 && IsNumberPart(t) && !CanBecomeValue(t, t.m_text) &&
+            (wasPrompt || CanBecomeValue(t, before.text)))
+        {
+            refused = true;
+            break;
+        }
+        if (o == s0 && !text.isEmpty() && t.m_text != before.text)
+            emptied.push_back(before);
         if (text.isEmpty() || ended)
         {
             caretToken = i;
@@ -564,7 +589,30 @@ bool CMultiWordEditCore::ReplaceSelection(int first, int end, QString text)
         }
     }
 
+    if (refused)
+    {
+        for (const SKeptPart& kept : all)
+        {
+            m_tokens[size_t(kept.index)]->m_text = kept.text;
+            m_tokens[size_t(kept.index)]->m_value = kept.value;
+        }
+        m_current = currentBefore;
+        int s = 0, e = 0;
+        if (m_surface)
+            m_surface->GetSel(s, e);
+        RefreshText();
+        if (m_surface)
+            m_surface->SetSel(s, e);
+        UpdateElements();
+        return false;
+    }
     const bool usedUp = text.isEmpty();
+    if (!usedUp)
+        for (const SKeptPart& kept : emptied)
+        {
+            m_tokens[size_t(kept.index)]->m_text = kept.text;
+            m_tokens[size_t(kept.index)]->m_value = kept.value;
+        }
     if (caretToken < 0)
     {
         RefreshText();

@@ -201,7 +201,8 @@ TEST_F(LatitudeEdit, EditsInsideAPartKeepTheRestOfIt)
         CLatitudeEdit other(fresh);
         other.RebuildTokens();
         other.OnFocusIn(false);
-        other.OnPaste(u"123"_s);
+        // Out of the degrees' range: only a value set from outside shows such a text now.
+        other.SetPart(CLatitudeEdit::Degrees, 123);
         ASSERT_EQ(fresh.text, u"123\u00B0 nn' ?"_s);
         fresh.SetSel(c.start, c.end);
         switch (c.action)
@@ -341,7 +342,8 @@ TEST_F(LatitudeEdit, SpinOnATextThatDoesNotParseStartsFromALimit)
         CLatitudeEdit other(fresh);
         other.RebuildTokens();
         other.OnFocusIn(false);
-        other.OnPaste(u"123"_s);
+        // Out of the degrees' range: only a value set from outside shows such a text now.
+        other.SetPart(CLatitudeEdit::Degrees, 123);
         other.OnSpin(c.positionChange);
         EXPECT_EQ(other.GetPart(CLatitudeEdit::Degrees), c.degrees);
         EXPECT_EQ(other.steps, (std::vector<std::pair<int, int>>{{CLatitudeEdit::Degrees, 0}}));

@@ -368,12 +368,18 @@ bool CToken::InsertChar(int offset, char16_t c)
         return false;
     if (m_fixed && m_kind == KindAny)
         return true;
+    QString text = m_text;
+    qsizetype at = 0;
     if (IsShowingPrompt())
-        m_text = QString(QChar(m));
-    else if (offset >= m_text.size())
-        m_text.append(QChar(m));
+        text = QString(QChar(m));
     else
-        m_text.insert(std::max(offset, 0), QChar(m));
+    {
+        at = std::clamp<qsizetype>(offset, 0, text.size());
+        text.insert(at, QChar(m));
+    }
+    if (!CanBegin(text.left(at + 1)))
+        return false;
+    m_text = std::move(text);
     return true;
 }
 

@@ -115,6 +115,9 @@ public:
     virtual int Step(int value, int delta) const;
     // The canonical form of a typed character (typographic quotes, dots and dashes).
     virtual char16_t MapCharacter(char16_t c) const;
+    // Whether the word's text up to and including a typed character can still begin a value; the kind
+    // has let the character through already. A word of a few fixed words refuses the letters of none.
+    virtual bool CanBegin(const QString& /*text*/) const { return true; }
 
     bool AcceptsChar(char16_t c) const;
     bool IsShowingPrompt() const { return m_text == m_prompt; }

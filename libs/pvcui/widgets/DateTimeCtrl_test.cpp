@@ -425,8 +425,8 @@ TEST_F(DateTimeCtrl, TextTypedAsShownIsTheValue)
     }
 }
 
-// The prediction time box's layout: a year past 9999, pasted or typed over the year, leaves the box without
-// a value and says why when validated.
+// The prediction time box's layout: a year past 9999, pasted or typed over the year, is refused with a beep
+// and the box keeps its value.
 TEST_F(DateTimeCtrl, AYearPastTheLastIsRefusedPastedOrTyped)
 {
     pmx::CFixedLocaleProvider british = pmx::CFixedLocaleProvider::EnglishUS();
@@ -442,11 +442,10 @@ TEST_F(DateTimeCtrl, AYearPastTheLastIsRefusedPastedOrTyped)
         winx::CClipboard clipboard(false);
         ASSERT_TRUE(clipboard.SetText(QStringLiteral("1 January 10000 00:00")));
     }
+    const int beeps = interaction.beeps;
     QTest::keyClick(&control, Qt::Key_V, Qt::ControlModifier);
-    EXPECT_TRUE(control.GetValue().IsUninitialised());
-    EXPECT_FALSE(control.ValidateAll());
-    ASSERT_FALSE(interaction.boxes.empty());
-    EXPECT_EQ(interaction.boxes.back().text, QStringLiteral("Enter a year between 1000 and 9999"));
+    EXPECT_EQ(interaction.beeps - beeps, 1);
+    EXPECT_TRUE(control.GetValue() == Utc(2026, 3, 5, 10, 0));
 
     control.SetValue(Utc(2026, 3, 5, 10, 0));
     Type(QStringLiteral("5873281"), P::YearPart);

@@ -198,6 +198,13 @@ void CDistanceCtrl::SetValue(const pvc::CDistance& value)
     }
     CDistanceFormatter::CParts parts;
     GetFormatter()->SplitValue(parts, value);
+    // Words without a sign cannot show a negative value: they stay empty (invalid) rather than show it
+    // positive and hand it back positive after the first edit.
+    if (parts.Get(Part::NegativePart) == 1 && parts.Get(Part::MagnitudePart) != 0 && !HasPart(Part::NegativePart))
+    {
+        SetParts(CDistanceFormatter::CParts());
+        return;
+    }
     if (m_numberToken)
         m_numberToken->SetDecimalsKeepingValue(GetFormatter()->GetDecimals(parts.Get(Part::UnitPart)));
     SetParts(parts);

@@ -5,11 +5,13 @@
 #include "testing/widgets/MessageRecorder.h"
 #include "testing/widgets/ScriptedInteraction.h"
 #include "testing/widgets/WidgetTest.h"
+#include "winx/widgets/Clipboard.h"
 
 #include <QAction>
 #include <QCoreApplication>
 #include <QMenu>
 #include <QTest>
+#include <QTextCursor>
 
 #include <cmath>
 
@@ -198,6 +200,51 @@ TEST_F(DistanceCtrl, DataExchangeFailsOnInvalidWordsAndSkipsReadOnly)
     control.SetReadOnly(true);
     EXPECT_NO_THROW(pvcui::DDX_Distance(save, 1000, control, value));
     EXPECT_EQ(value, CDistance(42, CDistance::Metres));
+}
+
+// Words without a sign take no negative value: typed or pasted, the minus is refused with a beep and the
+// number keeps its digits; a negative value set from outside leaves them empty rather than positive.
+TEST_F(DistanceCtrl, NoSignWordRefusesANegativeValue)
+{
+    Place(MakeDatabase(false, CDistance::Metres));
+    const struct
+    {
+        const char16_t* typed;
+        const char16_t* pasted;
+    } cases[] = {{u"-", nullptr}, {nullptr, u"-5"}, {nullptr, u"-"}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(QString::fromUtf16(c.typed ? c.typed : c.pasted).toStdString());
+        control.SetValue(CDistance(3, CDistance::Metres));
+        control.setFocus(Qt::TabFocusReason);
+        QCoreApplication::processEvents();
+        QTextCursor number = control.textCursor();
+        number.setPosition(0);
+        number.setPosition(1, QTextCursor::KeepAnchor);
+        control.setTextCursor(number);
+        const int beeps = interaction.beeps;
+        if (c.typed)
+            QTest::keyClicks(&control, QString::fromUtf16(c.typed));
+        else
+        {
+            {
+                winx::CClipboard clipboard(false);
+                ASSERT_TRUE(clipboard.SetText(QString::fromUtf16(c.pasted)));
+            }
+            QTest::keyClick(&control, Qt::Key_V, Qt::ControlModifier);
+        }
+        EXPECT_EQ(control.toPlainText(), QStringLiteral("3 m"));
+        EXPECT_EQ(interaction.beeps - beeps, 1);
+        EXPECT_DOUBLE_EQ(control.GetValue().GetValue(CDistance::Metres), 3.0);
+    }
+
+    control.SetValue(CDistance(-5, CDistance::Metres));
+    EXPECT_FALSE(control.IsValueValid()) << control.toPlainText().toStdString();
+    EXPECT_EQ(control.GetPart(Part::MagnitudePart), mfcx::CMultiWordEdit::Unset);
+    EXPECT_FALSE(control.GetValue().IsValid());
+    // A negative value that shows as 0 is 0.
+    control.SetValue(CDistance(-0.001, CDistance::Metres));
+    EXPECT_EQ(control.GetPart(Part::MagnitudePart), 0);
 }
 
 TEST_F(DistanceCtrl, RegistryUnitChangeRebuildsOnce)

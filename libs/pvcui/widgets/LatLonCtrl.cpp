@@ -6,6 +6,7 @@
 #include "mfcx/widgets/Interaction.h"
 #include "mfcx/widgets/Message.h"
 #include "pmx/Terms.h"
+#include "pvc/Angle.h"
 #include "pvcui/widgets/CtrlText.h"
 #include "win/FrameworkException.h"
 #include "winx/SystemVersion.h"
@@ -14,6 +15,7 @@
 #include <QMenu>
 
 #include <algorithm>
+#include <cmath>
 
 namespace pvcui
 {
@@ -54,6 +56,51 @@ bool IsLongitudeSmaller(int part)
     return part >= 184 && part <= 197;
 }
 
+// A hemisphere word takes only letters that begin one of its own words: an "E" typed or pasted after
+// the latitude goes on to the longitude instead of making the latitude's hemisphere wrong.
+class CHemisphereWord : public CMultiWordEditToken_WordList
+{
+public:
+    CHemisphereWord(const QString& messageTemplate, const QStringList& longWords, const QStringList& shortWords,
+                    int partType, const QString& prompt)
+        : CMultiWordEditToken_WordList(messageTemplate, longWords, shortWords, false, partType, true, true, prompt),
+          m_words(longWords + shortWords)
+    {
+    }
+
+    bool CanBegin(const QString& text) const override
+    {
+        return std::any_of(m_words.begin(), m_words.end(),
+                           [&](const QString& word) { return word.startsWith(text, Qt::CaseInsensitive); });
+    }
+
+private:
+    QStringList m_words;
+};
+
+enum class EPastedText
+{
+    NotAPosition,
+    Position,
+    OutOfRange
+};
+
+// A position text whose latitude or longitude lies beyond the poles or the 180th meridian is a
+// position, refused, not text for the words.
+EPastedText ReadPastedText(pvc::CGeoPoint& point, const QString& text, const Table& table)
+{
+    point = pvc::CGeoPoint();
+    pvc::CGeoPoint read;
+    if (!pvc::ParseLatLonText(read, StripPositionBrackets(text), table) || !read.IsValid())
+        return EPastedText::NotAPosition;
+    const double latitude = read.GetLatitude(pvc::CGeoPoint::Geodetic, pvc::CAngle::Degrees);
+    const double longitude = read.GetLongitude(pvc::CAngle::Degrees);
+    if (!(std::fabs(latitude) <= 90) || !(std::fabs(longitude) <= 180))
+        return EPastedText::OutOfRange;
+    point = read;
+    return EPastedText::Position;
+}
+
 QStringList MeridianWords()
 {
     QStringList words;
@@ -82,8 +129,7 @@ QString StripPositionBrackets(const QString& text)
 
 bool ReadPastedPosition(pvc::CGeoPoint& point, const QString& text, const Table& table)
 {
-    point = pvc::CGeoPoint();
-    return pvc::ParseLatLonText(point, StripPositionBrackets(text), table) && point.IsValid();
+    return ReadPastedText(point, text, table) == EPastedText::Position;
 }
 
 // --- grid letters ---
@@ -425,9 +471,9 @@ void CLatLonCtrl::BuildTokens()
             break;
         }
         case 181:
-            token = std::make_unique<CMultiWordEditToken_WordList>(
-                Tr(u"Enter either North or South"), QStringList{Tr(u"North"), Tr(u"South")},
-                QStringList{Tr(u"N"), Tr(u"S")}, false, code, true, true, QStringLiteral("ns"));
+            token = std::make_unique<CHemisphereWord>(Tr(u"Enter either North or South"),
+                                                      QStringList{Tr(u"North"), Tr(u"South")},
+                                                      QStringList{Tr(u"N"), Tr(u"S")}, code, QStringLiteral("ns"));
             m_northSouthList.SetItems({Tr(u"North"), Tr(u"South")}, 0);
             break;
         case 182:
@@ -436,9 +482,9 @@ void CLatLonCtrl::BuildTokens()
                 code, code == 183, 180, Tr(u"Enter a longitude between 0 and 180 degrees."), false);
             break;
         case 198:
-            token = std::make_unique<CMultiWordEditToken_WordList>(
-                Tr(u"Enter either East or West"), QStringList{Tr(u"East"), Tr(u"West")},
-                QStringList{Tr(u"E"), Tr(u"W")}, false, code, true, true, QStringLiteral("ew"));
+            token = std::make_unique<CHemisphereWord>(Tr(u"Enter either East or West"),
+                                                      QStringList{Tr(u"East"), Tr(u"West")},
+                                                      QStringList{Tr(u"E"), Tr(u"W")}, code, QStringLiteral("ew"));
             m_eastWestList.SetItems({Tr(u"East"), Tr(u"West")}, 0);
             break;
         case 199:
@@ -862,10 +908,18 @@ void CLatLonCtrl::Paste()
     try
     {
         pvc::CGeoPoint point;
-        if (ReadPastedPosition(point, text, m_database->GetSubstitutionTable()))
+        switch (ReadPastedText(point, text, m_database->GetSubstitutionTable()))
+        {
+        case EPastedText::Position:
             SetPastedPoint(point);
-        else
+            break;
+        case EPastedText::OutOfRange:
+            Beep();
+            break;
+        case EPastedText::NotAPosition:
             OnPaste(text);
+            break;
+        }
     }
     catch (const win::CException&)
     {

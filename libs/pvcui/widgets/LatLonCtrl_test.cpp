@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QTest>
+#include <QTextCursor>
 
 namespace
 {
@@ -233,15 +234,19 @@ TEST_F(LatLonCtrl, PositionsTypedAsPeopleTypeThemFillTheWords)
     {
         const char16_t* keys;
         int degrees, minutes, hundredths, hemisphere, beeps;
+        const char16_t* hemisphereText = u"N";
     } cases[] = {
-        {u"51 30 S", 51, 30, 0, 1, 0},
-        {u"5130S", 51, 30, 0, 1, 0},
+        {u"51 30 S", 51, 30, 0, 1, 0, u"S"},
+        {u"5130S", 51, 30, 0, 1, 0, u"S"},
         // The minute mark comes after the hundredths: typed after the minutes it goes nowhere.
-        {u"51\u00B030'S", 51, 30, 0, 1, 1},
-        {u"5130.5S", 51, 30, 50, 1, 0},
+        {u"51\u00B030'S", 51, 30, 0, 1, 1, u"S"},
+        {u"5130.5S", 51, 30, 50, 1, 0, u"S"},
         // No decimal degrees in this format: the point and the digit after it are refused.
-        {u"51.5S", 51, 0, 0, 1, 2},
+        {u"51.5S", 51, 0, 0, 1, 2, u"S"},
         {u"91", 9, 0, 0, 0, 1},
+        // A latitude's hemisphere is north or south only.
+        {u"0E", 0, 0, 0, 0, 1},
+        {u"12 30 W", 12, 30, 0, 0, 1},
     };
     Place();
     for (const auto& c : cases)
@@ -258,6 +263,8 @@ TEST_F(LatLonCtrl, PositionsTypedAsPeopleTypeThemFillTheWords)
         EXPECT_EQ(control->GetPart(LatLonPart::LatMinutes), c.minutes);
         EXPECT_EQ(control->GetPart(LatLonPart::LatHundredthsOfMinute), c.hundredths);
         EXPECT_EQ(control->GetPart(LatLonPart::LatHemisphere), c.hemisphere);
+        EXPECT_EQ(control->GetToken(control->FindPartToken(LatLonPart::LatHemisphere)).m_text,
+                  QString::fromUtf16(c.hemisphereText));
         EXPECT_EQ(interaction.beeps - beeps, c.beeps);
     }
     // Then the longitude, after a space.
@@ -298,6 +305,61 @@ TEST_F(LatLonCtrl, PastedPositionFillsTheWordsOtherTextGoesIntoAWord)
     }
     QTest::keyClick(control.get(), Qt::Key_V, Qt::ControlModifier);
     EXPECT_EQ(control->GetPart(LatLonPart::LatDegrees), 12);
+}
+
+// Pasted over the latitude degrees of 45° 30.00' N 10° 15.00' E, or into an empty control.
+TEST_F(LatLonCtrl, HostilePastesAreRefusedOrGoWhereTheyFit)
+{
+    Place();
+    control->setFocus(Qt::TabFocusReason);
+    QCoreApplication::processEvents();
+    const struct
+    {
+        const char16_t* text;
+        bool empty;
+        int beeps;
+        int degrees = Unset; // Unset: the text stays as it was
+        const char16_t* hemisphereText = u"N";
+    } cases[] = {
+        {u"95", false, 1},
+        {u"95 00.0 N 001 00.0 E", false, 1},
+        {u"(90\u00B030.00'S 1\u00B000.00'E)", false, 1},
+        {u"-91 10", false, 1},
+        {u"12", false, 0, 12},
+        // An E or W finds no place in the latitude and goes on to the longitude's hemisphere.
+        {u"0 E", true, 0, 0, u"ns"},
+        {u"00 00.0 E", true, 0, 0, u"ns"},
+        {u"5 W", false, 1, 5},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(QString::fromUtf16(c.text).toStdString());
+        control->SetValue(c.empty ? pvc::CGeoPoint() : Point(45.5, 10.25));
+        const QString before = control->toPlainText();
+        int first = 0, end = 0;
+        control->GetTokenExtent(control->FindPartToken(LatLonPart::LatDegrees), first, end);
+        QTextCursor degrees = control->textCursor();
+        degrees.setPosition(first);
+        degrees.setPosition(end, QTextCursor::KeepAnchor);
+        control->setTextCursor(degrees);
+        {
+            winx::CClipboard clipboard(false);
+            ASSERT_TRUE(clipboard.SetText(QString::fromUtf16(c.text)));
+        }
+        const int beeps = interaction.beeps;
+        QTest::keyClick(control.get(), Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(interaction.beeps - beeps, c.beeps);
+        if (c.degrees == Unset)
+        {
+            EXPECT_EQ(control->toPlainText(), before);
+            EXPECT_TRUE(control->IsValueValid());
+            continue;
+        }
+        EXPECT_EQ(control->GetPart(LatLonPart::LatDegrees), c.degrees) << control->toPlainText().toStdString();
+        EXPECT_EQ(control->GetToken(control->FindPartToken(LatLonPart::LatHemisphere)).m_text,
+                  QString::fromUtf16(c.hemisphereText))
+            << control->toPlainText().toStdString();
+    }
 }
 
 TEST_F(LatLonCtrl, DatumWordShowsTheOneDatumAndStepsNowhere)
