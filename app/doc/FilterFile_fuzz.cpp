@@ -1,5 +1,5 @@
-// Arbitrary bytes as a filter file: no crash; the included set it leaves is written and read back to the
-// same set.
+// Arbitrary bytes as a filter file: no crash; a file refused leaves the included set as it was, and the set
+// a file read leaves is written and read back to the same set.
 #include "doc/DocFilters.h"
 #include "doc/StationSetTesting.h"
 #include "testing/ScopedProfile.h"
@@ -44,8 +44,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             file.write(reinterpret_cast<const char*>(data), qint64(size)) != qint64(size))
             std::abort();
     }
+    const std::vector<bool> before = Flags(set);
     if (!filters.ReadFilterFile(path))
-        std::abort();
+    {
+        if (Flags(set) != before)
+            std::abort();
+        return 0;
+    }
     const std::vector<bool> read = Flags(set);
     const QString again = folder.filePath(QStringLiteral("out.zlvfilter"));
     if (!filters.WriteFilterFile(again))

@@ -44,12 +44,16 @@ CRegistrar::~CRegistrar()
 {
     for (const auto& [name, key] : m_tops)
         reg::RegCloseKey(key);
+    if (m_base)
+        reg::RegCloseKey(m_base);
 }
 
 HRESULT CRegistrar::Flush() const
 {
     DWORD result = ERROR_SUCCESS;
-    if (!m_tops.empty())
+    if (m_base)
+        result = reg::RegFlushKey(m_base);
+    else if (!m_tops.empty())
         result = reg::RegFlushKey(m_tops.begin()->second);
     return HRESULT_FROM_WIN32(result);
 }
@@ -66,10 +70,24 @@ DWORD CRegistrar::TopKey(const QString& subKey, bool create, reg::HKEY* top, QSt
         *top = it->second;
         return ERROR_SUCCESS;
     }
-    const reg::HKEY root = m_perUser ? reg::HKEY_CURRENT_USER : reg::HKEY_CLASSES_ROOT;
-    const QString path = m_perUser ? QStringLiteral("Software\\Classes\\") + name : name;
-    const DWORD result = create ? reg::RegCreateKeyEx(root, path, reg::KEY_ALL_ACCESS, top)
-                                : reg::RegOpenKeyEx(root, path, reg::KEY_ALL_ACCESS, top);
+    reg::HKEY root = reg::HKEY_CLASSES_ROOT;
+    if (m_perUser)
+    {
+        // Every class key of the user's is opened from one handle of "Software\Classes", so that they
+        // are one write group: the registration reaches the hive whole, in one replacement.
+        if (!m_base)
+        {
+            const QString classes = QStringLiteral("Software\\Classes");
+            const DWORD opened =
+                create ? reg::RegCreateKeyEx(reg::HKEY_CURRENT_USER, classes, reg::KEY_ALL_ACCESS, &m_base)
+                       : reg::RegOpenKeyEx(reg::HKEY_CURRENT_USER, classes, reg::KEY_ALL_ACCESS, &m_base);
+            if (opened != ERROR_SUCCESS)
+                return opened;
+        }
+        root = m_base;
+    }
+    const DWORD result = create ? reg::RegCreateKeyEx(root, name, reg::KEY_ALL_ACCESS, top)
+                                : reg::RegOpenKeyEx(root, name, reg::KEY_ALL_ACCESS, top);
     if (result == ERROR_SUCCESS)
         m_tops.emplace(name.toUpper(), *top);
     return result;

@@ -72,6 +72,8 @@ private:
     DWORD DeleteKey(const QString& subKey) const;
 
     bool m_perUser;
+    // Per user, the open "Software\Classes" key the class keys are opened from; null until the first.
+    mutable reg::HKEY m_base = nullptr;
     // The open class keys of the first level ("CLSID", "TypeLib", "Interface") by name.
     mutable std::map<QString, reg::HKEY> m_tops;
 };
