@@ -74,8 +74,9 @@ public:
     virtual QString GetPositionText(bool latitude, bool longitude) const;
 
     CPredictor* GetPredictor() const { return m_Predictor.get(); }
-    // The predictor's summary; false without a predictor. Virtual, as is the velocity, so that a test
-    // station can answer from a table.
+    // The predictor's summary in the summary mode (kSummaryAtTime for the chart, the list and the tooltip);
+    // false without a predictor. Virtual, as is the velocity, so that a test station can answer from a
+    // table.
     virtual bool GetPredictionSummary(int& state, QString& text, const pvc::CDateTime& time, int mode,
                                       const CPredictorTimeZone& zone,
                                       const pvcui::CDistanceFormatter& heights,

@@ -32,6 +32,11 @@ constexpr int GetMaxOpenPropertySheets() noexcept
     return 10;
 }
 
+// GetSummaryAt's modes: the state and height at the time (what the chart, the list and the tooltip show),
+// or the next high or low water with its time as a line of text.
+constexpr int kSummaryAtTime = 0;
+constexpr int kSummaryNextEvent = 1;
+
 class CPredictor
 {
 public:
@@ -46,7 +51,8 @@ public:
     // The station's zone from the server.
     virtual pvc::CTimeZone GetZoneTime() = 0;
     // State code (0 rising, 1 high water, 2 falling, 3 low water, 4 none) and a one-line text for the
-    // chart and the lists; false when there is nothing to show.
+    // chart and the lists; false when there is nothing to show. The mode is a summary mode below, not a
+    // time-zone mode: the zone chooser carries that.
     virtual bool GetSummaryAt(int& /*state*/, QString& /*text*/, const pvc::CDateTime& /*time*/, int /*mode*/,
                               const CPredictorTimeZone& /*zone*/,
                               const pvcui::CDistanceFormatter& /*heights*/,

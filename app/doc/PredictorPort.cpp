@@ -341,9 +341,9 @@ bool CPredictorPort::GetSummaryAt(int& state, QString& text, const pvc::CDateTim
 {
     switch (mode)
     {
-    case 0:
+    case kSummaryAtTime:
         return SummaryNow(state, text, time, heights);
-    case 1:
+    case kSummaryNextEvent:
         return SummaryNext(state, text, time, zone, heights);
     default:
         return false;

@@ -4,6 +4,7 @@
 #include "core/DarkModeState.h"
 #include "doc/Doc.h"
 #include "doc/Selection.h"
+#include "doc/ServerAccess.h"
 #include "doc/StationIcons.h"
 #include "doc/widgets/PredictorPages.h"
 #include "env/Boundary.h"
@@ -26,6 +27,7 @@
 #include "pmx/ProfileKeys.h"
 #include "pmx/ProfilePrivate.h"
 #include "pmx/ProfileRegistryKey.h"
+#include "pmx/ProfileWriteFailure.h"
 #include "registry/Registry.h"
 #include "shell/DownloadNotices.h"
 #include "shell/Regions.h"
@@ -65,8 +67,9 @@
 using namespace Qt::StringLiterals;
 
 // Steps at debug level (QT_LOGGING_RULES="zelvane.*.debug=true" shows them); notes on the choices made and
-// the input ignored at info level.
-Q_LOGGING_CATEGORY(lcStartup, "zelvane.startup", QtInfoMsg)
+// the input ignored at info level, shown only with the "Debug" setting "Log Technical" on: a normal start
+// prints nothing.
+Q_LOGGING_CATEGORY(lcStartup, "zelvane.startup", QtWarningMsg)
 
 namespace
 {
@@ -201,6 +204,19 @@ void CHavrunApp::OnStep(const QString& step)
 void CHavrunApp::InstallFailureReporters()
 {
     hv::InstallFailureReporters();
+    // Shown from the main loop, not inside the paint or tick whose station asked for the server.
+    hv::SetServerFailureNotice(
+        [](const QString& text)
+        {
+            QTimer::singleShot(0, qApp, [text] { mfcx::AfxMessageBox(text, mfcx::MB_OK | mfcx::MB_ICONWARNING); });
+        });
+    // The same for settings that cannot be saved; the first write to fail may be inside a paint.
+    pmx::SetProfileWriteNotice(
+        [](const QString& text)
+        {
+            QTimer::singleShot(0, qApp,
+                               [text] { mfcx::AfxMessageBox(text, mfcx::MB_OK | mfcx::MB_ICONWARNING); });
+        });
 }
 
 void CHavrunApp::BeginPhase(const QString& name)
@@ -260,6 +276,8 @@ bool CHavrunApp::InitInstance(const QStringList& arguments)
     QCoreApplication::setApplicationName(kProduct);
     m_mutex = std::make_unique<winx::CApplicationMutex>();
     pmx::SetApplicationProfile(kCompany, kProduct);
+    if (pmx::CProfilePrivateDebug().GetBool(u"Log Technical"_s, false, false))
+        QLoggingCategory::setFilterRules(u"zelvane.startup.info=true"_s);
 
     OnStep(u"Environment checks"_s);
     m_appInit = std::make_unique<mfcx::CAppInit>();

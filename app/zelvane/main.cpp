@@ -3,6 +3,8 @@
 #include "zelvane/HavrunApp.h"
 #include "zelvane/ZelvaneApplication.h"
 
+#include "winx/RuntimeFolder.h"
+
 namespace
 {
 // The application object exists before the program's main runs, as the other process-wide objects do.
@@ -11,6 +13,8 @@ CHavrunApp theApp;
 
 int main(int argc, char** argv)
 {
+    // Before Qt starts: without the folder Qt warns on each use of it.
+    winx::EnsureRuntimeFolder();
     CZelvaneApplication application(argc, argv);
     int result = 0;
     if (theApp.InitInstance(application.arguments()))

@@ -901,7 +901,7 @@ void CReportListView::OnFilePrint(bool direct)
     info.direct = direct;
     if (!OnPreparePrinting(info))
         return;
-    if (!direct && !DoPrintDialog(*printer, info))
+    if ((!direct || mfcx::CPrinterSettings::Get().AsksForFile()) && !DoPrintDialog(*printer, info))
         return;
     if (!PrintPages(*printer, info))
         mfcx::AfxMessageBox(m_pages->GetPrintError(), mfcx::MB_ICONERROR);

@@ -1,8 +1,10 @@
 #include "pmxui/ReportListViewColumnsDlg.h"
 
 #include "mfcx/CommandIds.h"
+#include "mfcx/widgets/WindowFacts.h"
 #include "testing/widgets/WidgetTest.h"
 
+#include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
@@ -52,6 +54,25 @@ public:
     }
     void Click(int id) { QTest::mouseClick(GetButton(id), Qt::LeftButton); }
 };
+
+// The two headings show their mnemonics underlined, not as "&", and lead to their lists.
+TEST_F(ReportListViewColumnsDlg, HeadingsLeadToTheirLists)
+{
+    CDialog dialog;
+    const struct
+    {
+        int id;
+        QListWidget* list;
+    } cases[] = {{IDC_COLUMNS_AVAILABLE_LABEL, dialog.GetAvailableList()},
+                 {IDC_COLUMNS_DISPLAYED_LABEL, dialog.GetDisplayedList()}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.id);
+        const auto* label = qobject_cast<QLabel*>(mfcx::GetDlgItem(&dialog, c.id));
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->buddy(), c.list);
+    }
+}
 
 TEST_F(ReportListViewColumnsDlg, OpensWithTheChosenColumnsAndTheRestSortedByName)
 {

@@ -3,12 +3,20 @@
 #include "testing/widgets/GoldenImage.h"
 #include "testing/TestData.h"
 
+#include <QApplication>
+#include <QLineEdit>
 #include <QPainter>
+#include <QPrintDialog>
 #include <QPrinter>
+#include <QPrinterInfo>
+#include <QFile>
 
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTimer>
+
+#include <memory>
 
 using namespace Qt::StringLiterals;
 
@@ -47,8 +55,52 @@ CScopedPdfPrinter::~CScopedPdfPrinter()
     case mfcx::CPrinterSettings::EOutput::PdfFolder:
         settings.SelectPdfFolder(m_pdfFolder);
         break;
+    case mfcx::CPrinterSettings::EOutput::PdfPrinter:
+        settings.SelectPdfPrinter();
+        break;
     }
     settings.SetOrientation(m_orientation);
+}
+
+CScopedPrinterlessMachine::CScopedPrinterlessMachine()
+    : m_homeEnv("HOME", QFile::encodeName(m_home.path()).constData())
+{
+    mfcx::CPrinterSettings::Get().Reset();
+}
+
+bool CScopedPrinterlessMachine::HasSystemPrinter()
+{
+    return !QPrinterInfo::defaultPrinter().isNull();
+}
+
+void AnswerPrintDialog(const QString& file, QString* offered)
+{
+    auto* poll = new QTimer;
+    auto tries = std::make_shared<int>(0);
+    QObject::connect(poll, &QTimer::timeout, poll,
+                     [=]
+                     {
+                         auto* dialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
+                         if (!dialog && ++*tries < 500)
+                             return;
+                         poll->deleteLater();
+                         if (!dialog)
+                             return;
+                         QLineEdit* field = nullptr;
+                         for (QLineEdit* edit : dialog->findChildren<QLineEdit*>())
+                             if (edit->isVisible() && edit->text().endsWith(u".pdf"_s))
+                                 field = edit;
+                         if (field && offered)
+                             *offered = field->text();
+                         if (!field || file.isEmpty())
+                         {
+                             dialog->reject();
+                             return;
+                         }
+                         field->setText(file);
+                         dialog->accept();
+                     });
+    poll->start(10);
 }
 
 namespace

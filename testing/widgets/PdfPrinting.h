@@ -4,9 +4,11 @@
 // scripts/setup installs). Tests that need the tools skip with a reason when they are missing.
 
 #include "mfcx/widgets/PrinterSettings.h"
+#include "testing/ScopedEnv.h"
 
 #include <QImage>
 #include <QString>
+#include <QTemporaryDir>
 
 #include <functional>
 
@@ -35,6 +37,28 @@ private:
     QString m_pdfFolder;
     QPageLayout::Orientation m_orientation;
 };
+
+// A machine without a printer for one scope: no test hook, a home folder of the scope's own and the
+// printer settings at their default there (the PDF printer), all put back afterwards. Tests skip on a
+// machine with a printer (HasSystemPrinter).
+class CScopedPrinterlessMachine
+{
+public:
+    CScopedPrinterlessMachine();
+    static bool HasSystemPrinter();
+    QString Home() const { return m_home.path(); }
+
+private:
+    CScopedPdfPrinter m_restore{QString()};
+    QTemporaryDir m_home;
+    CScopedEnv m_homeEnv;
+    CScopedEnv m_hook{"ZELVANE_PRINT_TO_PDF", nullptr};
+};
+
+// Answers the next print dialog as a user does: puts the file into its PDF file field and accepts it. The
+// field's text as the dialog offered it goes to offered when given; an empty file, or a dialog without
+// the field (a real printer chosen), cancels the dialog. Give it before the command that opens it.
+void AnswerPrintDialog(const QString& file, QString* offered = nullptr);
 
 // True when pdfinfo, pdftotext and pdftoppm can be run.
 bool HasPoppler();

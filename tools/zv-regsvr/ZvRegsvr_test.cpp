@@ -3,6 +3,7 @@
 
 #include "registry/Registry.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -140,6 +141,59 @@ TEST_F(ZvRegsvr, MachineDefaultsAreWrittenOnlyWhereAbsent)
         ASSERT_EQ(reg::RegCloseKey(handle), ERROR_SUCCESS);
     }
     EXPECT_EQ(Run({u"--machine-default"_s, key, u"Other"_s, u"text"_s}).output, u"kept\n"_s);
+}
+
+// With file patterns, a value naming a folder whose data is gone (a deleted clone's) is replaced and the
+// old value told; a folder that holds data, and a value of another type, stay.
+TEST_F(ZvRegsvr, MachineDefaultsNamingAFolderWithoutDataAreReplaced)
+{
+    const QString key = u"SOFTWARE\\Pellmark\\Zelvane\\Directories"_s;
+    QTemporaryDir folders;
+    ASSERT_TRUE(QDir(folders.path()).mkpath(u"data/areas"_s));
+    ASSERT_TRUE(QDir(folders.path()).mkpath(u"empty"_s));
+    QFile archive(folders.filePath(u"data/areas/0003_UK.tides"_s));
+    ASSERT_TRUE(archive.open(QIODevice::WriteOnly));
+    archive.close();
+    const QString mine = u"/clone/data/areas"_s;
+    const struct
+    {
+        const char* what;
+        QString present;
+        QString output;
+        QString after;
+    } cases[] = {
+        {"a folder with data", folders.filePath(u"data/areas"_s), u"kept\n"_s,
+         folders.filePath(u"data/areas"_s)},
+        {"a folder without data", folders.filePath(u"empty"_s),
+         u"replaced "_s + folders.filePath(u"empty"_s) + u'\n', mine},
+        {"a deleted folder", folders.filePath(u"gone"_s),
+         u"replaced "_s + folders.filePath(u"gone"_s) + u'\n', mine},
+        {"an empty value", QString(), u"replaced \"\"\n"_s, mine},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        reg::HKEY handle = nullptr;
+        ASSERT_EQ(reg::RegCreateKeyEx(reg::HKEY_LOCAL_MACHINE, key, reg::KEY_SET_VALUE, &handle),
+                  ERROR_SUCCESS);
+        ASSERT_EQ(reg::SetString(handle, u"Areas Root"_s, c.present), ERROR_SUCCESS);
+        ASSERT_EQ(reg::RegCloseKey(handle), ERROR_SUCCESS);
+        const SRun run =
+            Run({u"--machine-default"_s, key, u"Areas Root"_s, mine, u"*.tides"_s, u"*.hvArea"_s});
+        ASSERT_EQ(run.exitCode, 0) << run.errors.toStdString();
+        EXPECT_EQ(run.output, c.output);
+        EXPECT_EQ(MachineValue(key, u"Areas Root"_s), c.after);
+    }
+
+    {
+        reg::HKEY handle = nullptr;
+        ASSERT_EQ(reg::RegCreateKeyEx(reg::HKEY_LOCAL_MACHINE, key, reg::KEY_SET_VALUE, &handle),
+                  ERROR_SUCCESS);
+        ASSERT_EQ(reg::SetDword(handle, u"WVS Path"_s, 7), ERROR_SUCCESS);
+        ASSERT_EQ(reg::RegCloseKey(handle), ERROR_SUCCESS);
+    }
+    EXPECT_EQ(Run({u"--machine-default"_s, key, u"WVS Path"_s, u"/clone/data/world"_s, u"*.senc"_s}).output,
+              u"kept\n"_s);
 }
 
 TEST_F(ZvRegsvr, AMachineHiveThatMayNotBeWrittenIsToldApart)

@@ -1,14 +1,17 @@
 // Registers the prediction server library for the current user, as a system's server registration tool
 // does: loads the library and calls its DllInstall with the command "user".
 //   zv-regsvr [-u] <library>               register (-u: unregister) for the current user
-//   zv-regsvr --machine-default <key> <name> <text>
+//   zv-regsvr --machine-default <key> <name> <text> [<pattern> ...]
 //                                          stores the text as the machine-wide value <name> of
-//                                          HKEY_LOCAL_MACHINE\<key> unless the value is already there
-// Exit codes: 0 done (for --machine-default: "written" or "kept" on standard output), 1 failure,
-// 2 the machine hive may not be written by this user.
+//                                          HKEY_LOCAL_MACHINE\<key> unless the value is already there;
+//                                          with file patterns (*.tides), a value naming a folder that
+//                                          holds no such file any more is replaced too
+// Exit codes: 0 done (for --machine-default: "written", "kept", or "replaced " and the old value on
+// standard output), 1 failure, 2 the machine hive may not be written by this user.
 #include "registry/Registry.h"
 #include "win/Types.h"
 
+#include <QDir>
 #include <QFile>
 #include <QString>
 
@@ -28,7 +31,8 @@ int Fail(const QString& text, int code = 1)
 
 int Usage()
 {
-    return Fail(u"usage: zv-regsvr [-u] <library> | zv-regsvr --machine-default <key> <name> <text>"_s);
+    return Fail(u"usage: zv-regsvr [-u] <library> | "
+                u"zv-regsvr --machine-default <key> <name> <text> [<pattern> ...]"_s);
 }
 
 QString Hex(std::uint32_t value)
@@ -58,18 +62,28 @@ int Install(const QString& library, bool install)
     return 0;
 }
 
-int MachineDefault(const QString& key, const QString& name, const QString& text)
+// A folder that holds no file matching the patterns, or no folder at all, holds no data.
+bool HoldsData(const QString& folder, const QStringList& patterns)
+{
+    return !folder.isEmpty() && !QDir(folder).entryList(patterns, QDir::Files).isEmpty();
+}
+
+int MachineDefault(const QString& key, const QString& name, const QString& text, const QStringList& patterns)
 {
     reg::HKEY handle = nullptr;
+    QString stale;
     DWORD result = reg::RegOpenKeyEx(reg::HKEY_LOCAL_MACHINE, key, reg::KEY_QUERY_VALUE, &handle);
     if (result == ERROR_SUCCESS)
     {
         QString present;
         result = reg::QueryString(handle, name, &present);
         reg::RegCloseKey(handle);
-        if (result != ERROR_FILE_NOT_FOUND)
+        // Any value of that name, even of another type, is the machine's own choice, unless it names a
+        // folder whose data is gone (a deleted clone's).
+        if (result == ERROR_SUCCESS && !patterns.isEmpty() && !HoldsData(present, patterns))
+            stale = present.isEmpty() ? u"\"\""_s : present;
+        else if (result != ERROR_FILE_NOT_FOUND)
         {
-            // Any value of that name, even of another type, is the machine's own choice.
             std::printf("kept\n");
             return 0;
         }
@@ -91,7 +105,10 @@ int MachineDefault(const QString& key, const QString& name, const QString& text)
         return Fail(
             u"HKEY_LOCAL_MACHINE\\%1 \"%2\" cannot be written: %3 %4"_s.arg(key, name).arg(result).arg(
                 reg::LastHiveProblem()));
-    std::printf("written\n");
+    if (stale.isEmpty())
+        std::printf("written\n");
+    else
+        std::printf("replaced %s\n", stale.toLocal8Bit().constData());
     return 0;
 }
 } // namespace
@@ -102,8 +119,8 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i)
         args << QString::fromLocal8Bit(argv[i]);
     if (args.value(0) == u"--machine-default"_s)
-        return args.size() == 4 && !args[1].isEmpty() && !args[2].isEmpty()
-                   ? MachineDefault(args[1], args[2], args[3])
+        return args.size() >= 4 && !args[1].isEmpty() && !args[2].isEmpty()
+                   ? MachineDefault(args[1], args[2], args[3], args.mid(4))
                    : Usage();
     const bool uninstall = args.value(0) == u"-u"_s;
     if (uninstall)

@@ -103,6 +103,7 @@ QString GetDefaultPrinterName()
     switch (settings.GetOutput())
     {
     case mfcx::CPrinterSettings::EOutput::Printer:
+    case mfcx::CPrinterSettings::EOutput::PdfPrinter:
         return settings.GetPrinterName();
     case mfcx::CPrinterSettings::EOutput::PdfFile:
         return settings.GetPdfFile();

@@ -604,7 +604,7 @@ void CViewChart::OnFilePrint(bool direct)
     std::unique_ptr<QPrinter> printer = mfcx::CPrinterSettings::Get().CreatePrinter();
     if (!printer)
         return;
-    if (!direct)
+    if (!direct || mfcx::CPrinterSettings::Get().AsksForFile())
     {
         QPrintDialog dialog(printer.get(), this);
         if (dialog.exec() != QDialog::Accepted)

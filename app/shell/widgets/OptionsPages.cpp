@@ -26,6 +26,7 @@
 #include <QPalette>
 #include <QProcess>
 #include <QRadioButton>
+#include <QStandardPaths>
 
 #include <cmath>
 
@@ -151,10 +152,49 @@ SZoneInfoLines MakeZoneInfoLines(const pvc::CTimeZone& zone, const pvc::CDateTim
     return lines;
 }
 
+QStringList GetAppletCommand(const QString& settingName)
+{
+    QStringList words = QProcess::splitCommand(
+        pmx::CProfilePrivate(u"Options"_s).GetString(settingName, QString(), false));
+    if (!words.isEmpty())
+    {
+        words.front() = QStandardPaths::findExecutable(words.front());
+        if (!words.front().isEmpty())
+            return words;
+    }
+    // The settings programs of the common desktops, the first found on the PATH.
+    static const struct
+    {
+        const char16_t* setting;
+        const char16_t* program;
+        const char16_t* argument;
+    } kDesktopPrograms[] = {
+        {u"Date Time Applet", u"gnome-control-center", u"datetime"},
+        {u"Date Time Applet", u"cinnamon-settings", u"datetime"},
+        {u"Date Time Applet", u"kcmshell6", u"kcm_clock"},
+        {u"Date Time Applet", u"kcmshell5", u"clock"},
+        {u"Regional Settings Applet", u"gnome-control-center", u"region"},
+        {u"Regional Settings Applet", u"kcmshell6", u"kcm_regionandlang"},
+        {u"Regional Settings Applet", u"kcmshell5", u"formats"},
+        {u"Display Applet", u"gnome-control-center", u"background"},
+        {u"Display Applet", u"cinnamon-settings", u"themes"},
+        {u"Display Applet", u"xfce4-appearance-settings", nullptr},
+        {u"Display Applet", u"mate-appearance-properties", nullptr},
+        {u"Display Applet", u"kcmshell6", u"kcm_colors"},
+        {u"Display Applet", u"kcmshell5", u"colors"},
+    };
+    for (const auto& row : kDesktopPrograms)
+        if (settingName == QStringView(row.setting))
+            if (const QString program = QStandardPaths::findExecutable(QString::fromUtf16(row.program));
+                !program.isEmpty())
+                return row.argument ? QStringList{program, QString::fromUtf16(row.argument)}
+                                    : QStringList{program};
+    return {};
+}
+
 void StartApplet(const QString& settingName)
 {
-    const QString command = pmx::CProfilePrivate(u"Options"_s).GetString(settingName, QString(), false);
-    QStringList words = QProcess::splitCommand(command);
+    QStringList words = GetAppletCommand(settingName);
     if (words.isEmpty())
         return;
     const QString program = words.takeFirst();
@@ -207,6 +247,8 @@ void COptionsPage_TimeZone::OnInitPage()
 {
     m_dateTimeApplet->SetIconResource(178, kIconSize);
     m_regionalApplet->SetIconResource(314, kIconSize);
+    m_dateTimeApplet->setEnabled(!GetAppletCommand(u"Date Time Applet"_s).isEmpty());
+    m_regionalApplet->setEnabled(!GetAppletCommand(u"Regional Settings Applet"_s).isEmpty());
     // The two buttons take the place of the hidden station-time one, each moving up by half a row.
     const QRect station = m_stationTime->geometry();
     const QRect utc = m_utc->geometry();
@@ -547,6 +589,7 @@ void COptionsPage_Palette_Ostrel::OnInitPage()
     if (!GetPaletteDarkMode().supported)
         m_followTheme->hide();
     m_displayApplet->SetIconResource(410, kIconSize);
+    m_displayApplet->setEnabled(!GetAppletCommand(u"Display Applet"_s).isEmpty());
     pmx::GetDisplayPaletteSubject().Subscribe(this);
 }
 

@@ -13,6 +13,7 @@
 #include "pvc/TimeZone.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -49,8 +50,12 @@ bool IsMetZone(const pvc::CTimeZone& zone);
 SZoneInfoLines MakeZoneInfoLines(const pvc::CTimeZone& zone, const pvc::CDateTime& now,
                                  const std::function<QString(const pvc::CDateTime&)>& formatTime);
 
-// Starts the command line kept under "Options" as the value name; nothing when none is set, and a failure
-// to start is ignored.
+// The command (program, then arguments) that opens the desktop's settings for an applet ("Date Time
+// Applet", "Regional Settings Applet", "Display Applet"): the command line kept under "Options" as that
+// value name when its program is found, else the desktop's settings program found on the PATH; empty when
+// there is none, and the applet's button is then disabled.
+QStringList GetAppletCommand(const QString& settingName);
+// Starts that command; nothing when there is none, and a failure to start is ignored.
 void StartApplet(const QString& settingName);
 
 class COptionsPage_TimeZone : public mfcx::CXPropPage, public CInterest_TimeZone

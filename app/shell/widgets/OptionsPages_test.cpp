@@ -20,6 +20,7 @@
 #include "testing/TestData.h"
 #include "testing/widgets/WidgetTest.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QPainter>
@@ -275,6 +276,34 @@ TEST_F(OptionsPages, TimeZoneApplyStoresTheModeAndTellsEveryListenerOnce)
     other.GetMonitor().RemoveListener(&other);
 }
 
+// The computer's next clock changes are shown in the zone the predictions use: with UTC chosen, Berlin's
+// change to summer time on 30 March 2025 (02:00 standard time, 03:00 summer time) reads 01:00.
+TEST_F(OptionsPages, ClockChangesShowInThePredictionZone)
+{
+    zvtest::CScopedEnv tz("TZ", "Europe/Berlin");
+    const struct
+    {
+        int mode;
+        const char16_t* change;
+    } cases[] = {{0, u"01:00"}, {1, u"03:00"}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.mode);
+        hv::SetTimeZoneMode(c.mode, nullptr);
+        hv::COptionsPage_TimeZone page;
+        page.SetNowForTests(pvc::CDateTime::FromLocalDate(2025, 3, 1, 0.5, CTimeZone::GetDefault(), 0));
+        page.EnsureInitialised();
+        page.RefreshFromModel();
+        const QLabel* first = nullptr;
+        for (QLabel* label : page.findChildren<QLabel*>())
+            if (mfcx::GetDlgCtrlID(label) == 1209)
+                first = label;
+        ASSERT_NE(first, nullptr);
+        EXPECT_TRUE(first->text().contains(QString::fromUtf16(c.change))) << first->text().toStdString();
+    }
+    hv::SetTimeZoneMode(0, nullptr);
+}
+
 TEST_F(OptionsPages, StoredTimeZoneTwoShowsUtc)
 {
     pmx::CProfilePrivate(u"Options"_s).SetInt(u"TimeZone"_s, 2);
@@ -319,6 +348,30 @@ TEST_F(OptionsPages, UnitsPublishOnlyWhenSomethingChanged)
     EXPECT_EQ(subscriber.calls, 2);
     EXPECT_EQ(access.GetStreamVelocityUnits(), 1);
     access.GetPublisher().Unsubscribe(&subscriber);
+}
+
+// Each pair of radio buttons shows its own unit.
+TEST_F(OptionsPages, UnitRadiosFollowTheirOwnUnits)
+{
+    const struct
+    {
+        int height, stream;
+        int heightRadio, streamRadio;
+    } cases[] = {{0, 1, 1216, 1219}, {1, 0, 1217, 1218}, {1, 1, 1217, 1219}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.height << ", " << c.stream);
+        CAccess_ValueFormats access(m_formats);
+        access.ApplyHeightUnits(c.height);
+        access.ApplyStreamVelocityUnits(c.stream);
+        mfcx::CXPropSheet sheet;
+        auto page = std::make_shared<hv::COptionsPage_Units>(m_formats);
+        sheet.AddSharedPage(page);
+        sheet.Create(false);
+        EXPECT_TRUE(Radio(page.get(), c.heightRadio)->isChecked());
+        EXPECT_TRUE(Radio(page.get(), c.streamRadio)->isChecked());
+        sheet.DestroyWindow();
+    }
 }
 
 TEST_F(OptionsPages, PaletteFollowsTheThemeOrTheRadioButtons)
@@ -484,9 +537,104 @@ QImage GrabPages(mfcx::CXPropSheet& sheet)
     return all;
 }
 
+// Stand-ins for the desktops' settings programs in a folder of their own: each writes its name and
+// arguments to the file "ran" there.
+class CFakeDesktop
+{
+public:
+    CFakeDesktop() : m_path("PATH", QFile::encodeName(m_folder.path()).constData()) {}
+    QString Add(const QString& name)
+    {
+        const QString path = m_folder.filePath(name);
+        QFile script(path);
+        EXPECT_TRUE(script.open(QIODevice::WriteOnly));
+        // Shell words only: the PATH holds nothing else.
+        script.write("#!/bin/sh\necho \"${0##*/} $*\" > \"${0%/*}/ran\"\n");
+        script.close();
+        script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
+        return path;
+    }
+    // What the button started, empty when it is disabled or nothing ran within five seconds.
+    QString Click(QAbstractButton* button)
+    {
+        QFile::remove(m_folder.filePath(u"ran"_s));
+        if (!button->isEnabled())
+            return QString();
+        button->click();
+        QFile ran(m_folder.filePath(u"ran"_s));
+        QByteArray line;
+        for (int wait = 0; wait < 500 && !line.endsWith('\n'); ++wait)
+        {
+            QTest::qWait(10);
+            if (ran.open(QIODevice::ReadOnly))
+            {
+                line = ran.readAll();
+                ran.close();
+            }
+        }
+        return QString::fromUtf8(line).trimmed();
+    }
+
+private:
+    QTemporaryDir m_folder;
+    zvtest::CScopedEnv m_path;
+};
+
+// The applet buttons open the desktop's settings where a program for them is on the PATH and are disabled
+// otherwise; a command line kept in the settings comes first.
+TEST_F(OptionsPages, AppletButtonsOpenTheDesktopSettingsFoundOnThePath)
+{
+    const struct
+    {
+        const char* what;
+        QStringList programs;
+        const char16_t* dateTime; // what each button starts; empty: disabled
+        const char16_t* regional;
+        const char16_t* display;
+    } cases[] = {
+        {"no desktop program", {u"ls"_s}, u"", u"", u""},
+        {"GNOME", {u"gnome-control-center"_s}, u"gnome-control-center datetime",
+         u"gnome-control-center region", u"gnome-control-center background"},
+        {"Xfce", {u"xfce4-appearance-settings"_s}, u"", u"", u"xfce4-appearance-settings"},
+        {"KDE", {u"kcmshell5"_s, u"xfce4-appearance-settings"_s}, u"kcmshell5 clock", u"kcmshell5 formats",
+         u"xfce4-appearance-settings"},
+        {"own command line", {u"own-clock"_s, u"gnome-control-center"_s}, u"own-clock",
+         u"gnome-control-center region", u"gnome-control-center background"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        CFakeDesktop desktop;
+        for (const QString& program : c.programs)
+            desktop.Add(program);
+        {
+            pmx::CProfilePrivate options(u"Options"_s);
+            options.SetEntry(u"Date Time Applet"_s);
+            options << (c.programs.contains(u"own-clock"_s) ? u"own-clock"_s : QString());
+        }
+        mfcx::CXPropSheet sheet;
+        auto timeZone = std::make_shared<hv::COptionsPage_TimeZone>();
+        auto palette = std::make_shared<hv::COptionsPage_Palette_Ostrel>();
+        sheet.AddSharedPage(timeZone);
+        sheet.AddSharedPage(palette);
+        sheet.Create(false);
+        timeZone->EnsureInitialised();
+        palette->EnsureInitialised();
+        const auto button = [](QWidget* page, int id)
+        { return qobject_cast<QAbstractButton*>(mfcx::GetDlgItem(page, id)); };
+        EXPECT_EQ(desktop.Click(button(timeZone.get(), 1254)), QString::fromUtf16(c.dateTime));
+        EXPECT_EQ(desktop.Click(button(timeZone.get(), 1255)), QString::fromUtf16(c.regional));
+        EXPECT_EQ(desktop.Click(button(palette.get(), 1131)), QString::fromUtf16(c.display));
+        sheet.DestroyWindow();
+    }
+}
+
 TEST_F(OptionsPages, PagesMatchTheGoldensInLightAndDarkPalettes)
 {
     zvtest::CScopedEnv tz("TZ", "Europe/Berlin");
+    // The applet buttons enabled, as on a desktop with its settings program.
+    CFakeDesktop desktop;
+    desktop.Add(u"gnome-control-center"_s);
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     hv::ResetRegionsForTests(dir.filePath(u"Zelvane.rgn"_s), dir.filePath(u"none.rgn"_s));

@@ -11,12 +11,15 @@
 #include "pvcui/widgets/DistanceCtrl.h"
 #include "pvcui/widgets/LatLonCtrl.h"
 
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QPlainTextEdit>
 #include <QScreen>
+#include <QTextDocument>
 
 #include <algorithm>
 #include <cmath>
@@ -79,6 +82,23 @@ pvc::CTimeZone ToolbarSystemZone()
     TIME_ZONE_INFORMATION info{};
     pvc::GetSystemTimeZoneInformation(info);
     return pvc::CTimeZone(&info);
+}
+
+// The width of the widest text the control shows in a year (every month, every weekday), in its font.
+// Leaves the control showing the last of them.
+int WidestDateTimeText(pvcui::CDateTimeCtrl& control)
+{
+    const QFontMetrics metrics(control.font());
+    int widest = 0;
+    for (int month = 1; month <= 12; ++month)
+        for (int day = 22; day <= 28; ++day)
+        {
+            control.SetValue(pvc::CDateTime::FromLocalDateTime(2026, month, day, 23, 58, 0, 0,
+                                                               pvc::CTimeZone::GetDefault(),
+                                                               pvc::CDateTime::AutomaticDst));
+            widest = std::max(widest, metrics.horizontalAdvance(control.toPlainText()));
+        }
+    return widest;
 }
 
 bool IsUsableRadius(const pvc::CDistance& radius)
@@ -337,6 +357,11 @@ bool CPredTimeBtn::CreateControls()
         return false;
     }
     m_time->setFont(GetControlFont());
+    // The table's width cuts the time off in most fonts: the button grows to the widest date and time of a
+    // year, with room for the caret.
+    const int room = m_time->viewport()->width() - 2 * int(std::ceil(m_time->document()->documentMargin()));
+    if (const int grow = WidestDateTimeText(*m_time) + 2 - room; grow > 0)
+        setFixedWidth(width() + grow);
     m_time->SetNotifyMessages(kTimeEditedMessage, 0, this);
     m_label = new QLabel(this);
     m_label->setObjectName(QString::number(ID_PREDICTION_ZONE));

@@ -9,7 +9,9 @@
 #include "testing/ScopedProfile.h"
 #include "testing/widgets/WidgetTest.h"
 
+#include <QLabel>
 #include <QLineEdit>
+#include <QTextDocument>
 #include <QMainWindow>
 #include <QTest>
 #include <QToolBar>
@@ -18,6 +20,7 @@
 #include <memory>
 
 using namespace hv;
+using namespace Qt::StringLiterals;
 
 namespace
 {
@@ -133,6 +136,26 @@ TEST_F(ToolbarControlsTest, OnThisScreenTheTimeControlIs310By24)
     ASSERT_NE(button, nullptr);
     EXPECT_EQ(button->size(), QSize(310, 24));
     EXPECT_EQ(CreateHostedButton(32791), nullptr); // a check button hosts nothing
+}
+
+// The box grows from the table's width until the longest date and time of a year fits whole beside the
+// zone label: it once showed "Thursday, 17 December 2026 1".
+TEST_F(ToolbarControlsTest, TheTimeBoxShowsTheWholeDateAndTime)
+{
+    STwoCopies time(ID_PREDICTION_TIME);
+    auto* button = time.Copy<CPredTimeBtn>(0);
+    pvcui::CDateTimeCtrl* edit = button->GetTimeCtrl();
+    ASSERT_NE(edit, nullptr);
+    EXPECT_GE(button->width(), 310);
+    ShowPredictionTime(pvc::CDateTime::FromLocalDateTime(
+        2026, 9, 23, 23, 58, 0, 0, pvc::CTimeZone::GetDefault(), pvc::CDateTime::AutomaticDst));
+    const QString text = edit->toPlainText();
+    EXPECT_TRUE(text.startsWith(u"Wednesday, 23 September 2026"_s)) << text.toStdString();
+    EXPECT_LE(QFontMetrics(edit->font()).horizontalAdvance(text) + 2,
+              edit->viewport()->width() - 2 * int(std::ceil(edit->document()->documentMargin())));
+    // The buttons and the zone label stand beside the text, not over it.
+    EXPECT_LE(edit->geometry().right() + edit->GetButtonsWidth(), button->GetZoneLabel()->geometry().left());
+    EXPECT_LE(button->GetZoneLabel()->geometry().right(), button->width());
 }
 
 TEST_F(ToolbarControlsTest, TheEleventhPatternPushesTheOldestOutAndTheNewestTopsEveryCopy)

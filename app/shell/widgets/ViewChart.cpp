@@ -750,7 +750,7 @@ QString CViewChart::GetTooltipText(const QPoint& pixel)
             const int mode = GetTimeZoneMode();
             int state = 4;
             QString summary;
-            if (height && station->GetPredictionSummary(state, summary, GetPredictionTime(), mode,
+            if (height && station->GetPredictionSummary(state, summary, GetPredictionTime(), kSummaryAtTime,
                                                         CPredictorTimeZone(station->GetPredictor(), mode),
                                                         *height, velocity.get()))
                 text += u'\n' + summary;

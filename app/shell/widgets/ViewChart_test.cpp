@@ -41,6 +41,7 @@
 #include <QCursor>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMenu>
 #include <QPainter>
 #include <QPrinter>
@@ -454,6 +455,34 @@ TEST_F(BundledChart, TooltipsTellStationOrPosition)
     EXPECT_FALSE(position.contains(u'\n'));
     EXPECT_EQ(View().GetHoveredStation(), nullptr);
     EXPECT_EQ(station->GetPredictorUses(), uses);
+}
+
+// A port's tooltip tells its height at the prediction time in either zone mode, as its chart label does;
+// in the computer's zone it once told the next high or low water and its time.
+TEST_F(BundledChart, TooltipTellsTheHeightAtThePredictionTimeInEitherZoneMode)
+{
+    Open();
+    View().RefreshLiveStations();
+    hv::CFeature_Point* station = HittableStation(nullptr, true);
+    ASSERT_NE(station, nullptr);
+    const struct SRestoreZoneMode
+    {
+        int mode = hv::GetTimeZoneMode();
+        ~SRestoreZoneMode() { hv::SetTimeZoneMode(mode, nullptr); }
+    } restore;
+    QString summaries[2];
+    for (const int mode : {0, 1})
+    {
+        SCOPED_TRACE(mode);
+        hv::SetTimeZoneMode(mode, nullptr);
+        const QStringList lines = View().GetTooltipText(PixelOf(*station)).split(u'\n');
+        ASSERT_GE(lines.size(), 3);
+        const QString& summary = summaries[mode] = lines.last();
+        const QRegularExpression height(u"^-?[0-9]+[.,][0-9] ?(m|ft) above [A-Za-z]"_s);
+        EXPECT_TRUE(height.match(summary).hasMatch()) << summary.toStdString();
+        EXPECT_FALSE(summary.contains(QRegularExpression(u"[0-9]:[0-9][0-9]"_s))) << summary.toStdString();
+    }
+    EXPECT_EQ(summaries[0], summaries[1]);
 }
 
 // A position command marks the click point and opens the point properties; a press near the marker
@@ -932,6 +961,32 @@ TEST_F(BundledChart, PrintsTheChartWithHeadingAndFooter)
     EXPECT_TRUE(text.contains(u"Zelvane - Predictions for "_s));
     EXPECT_TRUE(text.contains(QRegularExpression(u"Printed on \\S.* at\\s*\\S"_s))) << text.toStdString();
     EXPECT_GE(zvtest::PdfPageCount(folder.filePath(pdfs[0])), 1);
+    EXPECT_TRUE(problems.empty());
+}
+
+// Without a printer the chart prints through the print dialog into the PDF file the user names there;
+// the direct print asks too, as a PDF printer does.
+TEST_F(BundledChart, WithoutAPrinterPrintsToThePdfTheUserNames)
+{
+    if (zvtest::CScopedPrinterlessMachine::HasSystemPrinter())
+        GTEST_SKIP() << "this machine has a printer";
+    zvtest::CScopedPrinterlessMachine machine;
+    Open();
+    for (const int command : {mfcx::ID_FILE_PRINT, mfcx::ID_FILE_PRINT_DIRECT})
+    {
+        SCOPED_TRACE(command);
+        const QString named = QDir(machine.Home()).filePath(u"chart %1.pdf"_s.arg(command));
+        QString offered;
+        zvtest::AnswerPrintDialog(named, &offered);
+        ASSERT_TRUE(View().OnCmdMsg(command, mfcx::ECmdCode::command, nullptr));
+        EXPECT_EQ(offered, QDir(machine.Home()).filePath(u"print-0001.pdf"_s));
+        EXPECT_TRUE(QFileInfo::exists(named));
+        if (zvtest::HasPoppler())
+        {
+            EXPECT_TRUE(zvtest::PdfText(named).contains(u"Zelvane - Predictions for "_s));
+        }
+        EXPECT_FALSE(QFileInfo::exists(offered));
+    }
     EXPECT_TRUE(problems.empty());
 }
 

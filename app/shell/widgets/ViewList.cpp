@@ -324,7 +324,7 @@ QString CViewList::GetItemText(ItemData item, UINT column)
         int state = 4;
         QString text;
         const int mode = GetTimeZoneMode();
-        station.GetPredictionSummary(state, text, GetPredictionTime(), mode,
+        station.GetPredictionSummary(state, text, GetPredictionTime(), kSummaryAtTime,
                                      CPredictorTimeZone(station.GetPredictor(), mode), *height,
                                      velocity.get());
         return text;
@@ -437,7 +437,7 @@ const CViewList::SValueCell& CViewList::GetValueCell(CFeature_Point* station, SV
     const auto velocity = velocities ? velocities->Get(*velocities) : nullptr;
     int state = 4;
     ++m_summaryCount;
-    station->GetPredictionSummary(state, cell.text, time, mode,
+    station->GetPredictionSummary(state, cell.text, time, kSummaryAtTime,
                                   CPredictorTimeZone(station->GetPredictor(), mode), *height, velocity.get());
     if (station->IsStream())
     {

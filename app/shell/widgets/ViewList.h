@@ -104,6 +104,12 @@ public:
     bool HoldsUse(CFeature_Point* station) const { return m_uses.contains(station); }
     // How often a Value cell's summary was worked out (a cell repainted with nothing changed reuses it).
     int GetSummaryCount() const { return m_summaryCount; }
+    // The station's Value text as last worked out; empty while it holds no use or was not drawn.
+    QString GetValueText(CFeature_Point* station) const
+    {
+        const auto use = m_uses.find(station);
+        return use != m_uses.end() && use->second.valid ? use->second.text : QString();
+    }
     int GetUseCount() const { return int(m_uses.size()); }
     bool AreValuesCurrent() const { return m_valuesCurrent; }
     void ReleaseAllUses();

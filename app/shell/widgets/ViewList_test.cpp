@@ -11,6 +11,7 @@
 #include "mfcx/widgets/CommandManager.h"
 #include "mfcx/widgets/Resources.h"
 #include "doc/StationSetTesting.h"
+#include "doc/StationText.h"
 #include "env/Boundary.h"
 #include "pmx/NaturalSort.h"
 #include "shell/widgets/MainFrameBase.h"
@@ -22,11 +23,15 @@
 #include "pmx/ProfileRegistryKey.h"
 #include "pmx/ProfilePrivate.h"
 #include "testing/TestData.h"
+#include "testing/widgets/PdfPrinting.h"
+#include "testing/widgets/ScriptedInteraction.h"
 #include "testing/widgets/WidgetTest.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QDir>
+#include <QFileInfo>
 #include <QMenu>
 #include <QPainter>
 #include <QPrinter>
@@ -85,6 +90,15 @@ public:
     {
         printUsesAtEnd = GetPrintUseCount();
         CViewList::OnEndPrinting();
+    }
+    // The Value texts printed (not those of the layout pass).
+    QStringList printedValues;
+    QString GetItemText(ItemData item, UINT column) override
+    {
+        QString text = CViewList::GetItemText(item, column);
+        if (column == ColumnValue && IsPrinting() && IsPrintTextNeeded())
+            printedValues << text;
+        return text;
     }
 };
 
@@ -485,6 +499,81 @@ TEST_F(BundledList, PrintingTakesAndGivesBackItsUses)
         EXPECT_FALSE(View().GetStation(row)->GetPredictor() && !View().HoldsUse(View().GetStation(row)));
 }
 
+// The Value column, on screen and printed, shows a port's height at the prediction time, whatever the
+// zone mode; it once showed the next high or low water with its time in the computer's zone.
+TEST_F(BundledList, ValueIsTheHeightAtThePredictionTimeInEitherZoneMode)
+{
+    hv::SetPredictionTime(pvc::CDateTime::FromIso8601(u"2025-06-01T12:00:00Z"_s), nullptr);
+    Open(false);
+    const QRegularExpression height(u"^-?[0-9]+[.,][0-9] ?(m|ft) above [A-Za-z]"_s);
+    const QRegularExpression clock(u"[0-9]:[0-9][0-9]"_s);
+    const struct SRestoreZoneMode
+    {
+        int mode = hv::GetTimeZoneMode();
+        ~SRestoreZoneMode() { hv::SetTimeZoneMode(mode, nullptr); }
+    } restore;
+    QStringList shown[2], printed[2];
+    std::vector<hv::CFeature_Point*> ports; // those on view in the first mode
+    for (const int mode : {0, 1})
+    {
+        SCOPED_TRACE(mode);
+        hv::SetTimeZoneMode(mode, nullptr);
+        View().RefreshValues();
+        View().viewport()->repaint();
+        for (int row = 0; row < View().GetItemCount() && mode == 0; ++row)
+            if (hv::CFeature_Point* station = View().GetStation(row);
+                station->IsPort() && !View().GetValueText(station).isEmpty())
+                ports.push_back(station);
+        ASSERT_GE(ports.size(), 3u);
+        for (hv::CFeature_Point* port : ports)
+            shown[mode] << View().GetValueText(port);
+
+        CSelection::GetGlobal().DeselectAllExcept(nullptr);
+        for (hv::CFeature_Point* port : ports)
+            CSelection::GetGlobal().SelectObject(port, true);
+        QTemporaryDir dir;
+        QPrinter printer;
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(dir.filePath(u"list.pdf"_s));
+        mfcx::SReportPrintInfo info;
+        info.printSelection = true;
+        View().printedValues.clear();
+        ASSERT_TRUE(View().PrintPages(printer, info));
+        printed[mode] = View().printedValues;
+        ASSERT_EQ(printed[mode].size(), shown[mode].size());
+        for (const QStringList* texts : {&shown[mode], &printed[mode]})
+            for (const QString& text : *texts)
+            {
+                EXPECT_TRUE(height.match(text).hasMatch()) << text.toStdString();
+                EXPECT_FALSE(clock.match(text).hasMatch()) << text.toStdString();
+            }
+    }
+    EXPECT_EQ(shown[0], shown[1]);
+    EXPECT_EQ(printed[0], printed[1]);
+}
+
+// Without a printer the list prints through the print dialog into the PDF file the user names there.
+TEST_F(BundledList, WithoutAPrinterPrintsToThePdfTheUserNames)
+{
+    if (zvtest::CScopedPrinterlessMachine::HasSystemPrinter())
+        GTEST_SKIP() << "this machine has a printer";
+    zvtest::CScopedPrinterlessMachine machine;
+    zvtest::CScriptedInteraction interaction; // the columns cut on paper: print all the same
+    interaction.Answer(mfcx::IDYES);
+    Open(false);
+    const QString named = QDir(machine.Home()).filePath(u"list.pdf"_s);
+    QString offered;
+    zvtest::AnswerPrintDialog(named, &offered);
+    View().OnFilePrint(false);
+    EXPECT_EQ(offered, QDir(machine.Home()).filePath(u"print-0001.pdf"_s));
+    EXPECT_TRUE(QFileInfo::exists(named));
+    if (zvtest::HasPoppler())
+    {
+        EXPECT_GE(zvtest::PdfPageCount(named), 1);
+    }
+    EXPECT_FALSE(QFileInfo::exists(offered));
+}
+
 // The context menu's items and default; a menu closed without a command swallows the click that closed
 // it, and a drag that ended without a drop opens no menu on the release after it.
 TEST_F(BundledList, ContextMenuAndItsClickRules)
@@ -659,7 +748,30 @@ TEST_F(BundledList, SelectionAndInclusionMirrorTheDocument)
     EXPECT_TRUE(View().IsRowSelected(7));
 }
 
-TEST(ViewListCompare, NumbersKindsAndPositions)
+// A station of a given kind, name, region and position.
+class CKindStation : public zvtest::stations::CNumberedStation
+{
+public:
+    CKindStation(hv::CCell_AreaData* cell, int kind, const QString& name, const QString& region, double latitude,
+                 double longitude)
+        : CNumberedStation(cell, u"1"_s, name, &Point(latitude, longitude)), m_kind(kind)
+    {
+        if (!region.isEmpty())
+            GetAttributes().Pack({{hv::AttributeInformation, region}});
+    }
+    int GetKind() const override { return m_kind; }
+
+private:
+    static const pvc::CGeoPoint& Point(double latitude, double longitude)
+    {
+        static pvc::CGeoPoint point;
+        point.SetLatLon(latitude, longitude, pvc::CGeoPoint::Geodetic, pvc::CAngle::Degrees, false);
+        return point;
+    }
+    int m_kind;
+};
+
+TEST(ViewListCompare, NumbersKindsRegionsAndPositions)
 {
     zvtest::stations::CStationSet set;
     hv::CViewList view;
@@ -673,6 +785,45 @@ TEST(ViewListCompare, NumbersKindsAndPositions)
     EXPECT_LT(view.CompareItems(item(a9), item(a10), hv::CViewList::ColumnNumber), 0);
     EXPECT_LT(view.CompareItems(item(a9), item(a10), hv::CViewList::ColumnName), 0);
     EXPECT_EQ(view.CompareItems(item(a9), item(a10), hv::CViewList::ColumnValue), 0);
+
+    // Kinds, regions and positions, each pair ordered against its names and its other coordinate.
+    hv::CCell_AreaData cell{hv::CAreaNumber(1), 1};
+    CKindStation port1(&cell, 1, u"Zeebrugge"_s, QString(), 51.3, 3.2);
+    CKindStation port3(&cell, 3, u"Antwerp"_s, u" Belgium "_s, 51.2, 4.4);
+    CKindStation stream(&cell, 5, u"Bank"_s, QString(), 52.0, 2.0);
+    CKindStation unknown(&cell, 6, u"Mystery"_s, u"Wadden"_s, -10, -20);
+    using V = hv::CViewList;
+    const struct
+    {
+        const char* what;
+        hv::CFeature_Point& a;
+        hv::CFeature_Point& b;
+        UINT column;
+        int sign;
+    } cases[] = {
+        {"ports of any kind are one kind", port1, port3, V::ColumnType, 0},
+        {"ports before streams", port3, stream, V::ColumnType, -1},
+        {"streams before the unknown kind", stream, unknown, V::ColumnType, -1},
+        {"the unknown kind last", unknown, port1, V::ColumnType, 1},
+        {"no region before a region", port1, port3, V::ColumnRegion, -1},
+        {"regions trimmed, in natural order", port3, stream, V::ColumnRegion, -1},
+        {"streams are in the North Sea", stream, unknown, V::ColumnRegion, -1},
+        {"south before north", unknown, port3, V::ColumnLatitude, -1},
+        {"south before north, nearly equal", port3, port1, V::ColumnLatitude, -1},
+        {"west before east", port1, port3, V::ColumnLongitude, -1},
+        {"west before east, further north", stream, port1, V::ColumnLongitude, -1},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const int order = view.CompareItems(item(c.a), item(c.b), c.column);
+        EXPECT_EQ((order > 0) - (order < 0), c.sign);
+        const int reverse = view.CompareItems(item(c.b), item(c.a), c.column);
+        EXPECT_EQ((reverse > 0) - (reverse < 0), -c.sign);
+    }
+    EXPECT_EQ(view.GetItemText(item(port1), V::ColumnRegion), u"<<Unspecified>>"_s);
+    EXPECT_EQ(view.GetItemText(item(port3), V::ColumnRegion), u"Belgium"_s);
+    EXPECT_EQ(view.GetItemText(item(stream), V::ColumnRegion), u"North Sea"_s);
 }
 
 TEST(ViewListValueImage, StatesAndArrows)

@@ -137,7 +137,7 @@ def wait_for(what, predicate, timeout=15.0, interval=0.1):
 
 
 class Program:
-    def __init__(self, source, temp, artefacts, run, extra_env=None):
+    def __init__(self, source, temp, artefacts, run, extra_env=None, command=None):
         self.source = source
         self.artefacts = artefacts
         self.log_path = os.path.join(temp, f"program-{run}.log")
@@ -145,7 +145,8 @@ class Program:
         env = dict(os.environ, ZELVANE_READY_FD=str(write_end), **(extra_env or {}))
         self.log = open(self.log_path, "wb")
         self.started = time.monotonic()
-        self.process = subprocess.Popen([os.path.join(source, "scripts", "run"), "--no-build"], cwd=source,
+        command = command or [os.path.join(source, "scripts", "run"), "--no-build"]
+        self.process = subprocess.Popen(command, cwd=source,
                                         env=env, pass_fds=[write_end], stdout=self.log,
                                         stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL)
         os.close(write_end)
@@ -961,6 +962,37 @@ class Run:
             raise StepFailed(f"the message does not name the damaged tile: {text!r}")
         key("Return")
 
+    def step_server_not_registered(self):
+        """A user who starts the program without scripts/run, on a registry where the prediction server is
+        not registered: the program says so and what to do, instead of listing stations with empty values."""
+        # One program at a time: a second start would hand over to the running one.
+        self.program.stop()
+        registry = os.path.join(self.temp, "registry-no-server")
+        os.makedirs(registry, mode=0o700)
+        self.machine_default(registry, "Directories", "Areas Root", os.path.join(self.source, "data", "areas"))
+        self.machine_default(registry, "Directories", "WVS Path", os.path.join(self.source, "data", "world"))
+        self.program = Program(self.source, self.temp, self.artefacts, 5, {"PELLMARK_REGISTRY_DIR": registry},
+                               [self.built("app", "zelvane", "Zelvane")])
+        self.app = wait_for("the program on the accessibility bus", lambda: application(self.pyatspi))
+
+        def message():
+            for role in ("label", "text"):
+                for node in all_nodes(self.app, role):
+                    try:
+                        text = node.name if role == "label" else text_of(node)
+                    except Exception:
+                        continue
+                    if text and "not registered" in text:
+                        return text
+            return None
+        text = wait_for("the message that the server is not registered", message, timeout=20)
+        # The start's splash stays above the message for its five seconds.
+        self.after_splash()
+        screenshot(self.artefacts, "13-server-not-registered-message")
+        if "zv-regsvr" not in text or "scripts/run" not in text:
+            raise StepFailed(f"the message does not say what to do: {text!r}")
+        key("Return")
+
     def step_exit_elsewhere(self):
         self.exit_program("11-exit")
         kept = registry_values(self.temp, "registry-elsewhere", "HKEY_LOCAL_MACHINE")
@@ -978,7 +1010,8 @@ class Run:
                  ("8-exit-restart", self.step_exit_and_restart),
                  ("9-areas-elsewhere", self.step_areas_elsewhere),
                  ("10-update-notices", self.step_update_notices), ("11-exit", self.step_exit_elsewhere),
-                 ("12-damaged-world-tile", self.step_damaged_world_tile)]
+                 ("12-damaged-world-tile", self.step_damaged_world_tile),
+                 ("13-server-not-registered", self.step_server_not_registered)]
         self.sheet = None
         self.notices = NoticesServer()
         # The first start finds the notices address set by the administrator.

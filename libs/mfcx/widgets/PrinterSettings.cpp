@@ -5,9 +5,25 @@
 #include <QGuiApplication>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QStandardPaths>
 
 namespace mfcx
 {
+const QString& CPrinterSettings::GetPdfPrinterName()
+{
+    static const QString name = QStringLiteral("Print to PDF");
+    return name;
+}
+
+QStringList CPrinterSettings::GetPrinterNames()
+{
+    QStringList names;
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        names = QPrinterInfo::availablePrinterNames();
+    names << GetPdfPrinterName();
+    return names;
+}
+
 CPrinterSettings& CPrinterSettings::Get()
 {
     static CPrinterSettings settings;
@@ -33,12 +49,22 @@ void CPrinterSettings::Reset()
     const QPrinterInfo printer = qobject_cast<QGuiApplication*>(QCoreApplication::instance())
                                      ? QPrinterInfo::defaultPrinter()
                                      : QPrinterInfo();
-    m_printerName = printer.isNull() ? QString() : printer.printerName();
-    m_output = printer.isNull() ? EOutput::None : EOutput::Printer;
+    if (printer.isNull())
+    {
+        SelectPdfPrinter();
+        return;
+    }
+    m_printerName = printer.printerName();
+    m_output = EOutput::Printer;
 }
 
 bool CPrinterSettings::SelectPrinter(const QString& name)
 {
+    if (name == GetPdfPrinterName())
+    {
+        SelectPdfPrinter();
+        return true;
+    }
     const QPrinterInfo printer = QPrinterInfo::printerInfo(name);
     if (printer.isNull())
         return false;
@@ -62,6 +88,17 @@ void CPrinterSettings::SelectPdfFolder(const QString& folder)
     m_output = EOutput::PdfFolder;
     m_pdfFolder = folder;
     m_printerName.clear();
+    m_pdfFile.clear();
+}
+
+void CPrinterSettings::SelectPdfPrinter()
+{
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        folder = QDir::homePath();
+    m_output = EOutput::PdfPrinter;
+    m_printerName = GetPdfPrinterName();
+    m_pdfFolder = folder;
     m_pdfFile.clear();
 }
 
@@ -95,6 +132,7 @@ std::unique_ptr<QPrinter> CPrinterSettings::CreatePrinter() const
         printer->setOutputFileName(m_pdfFile);
         break;
     case EOutput::PdfFolder:
+    case EOutput::PdfPrinter:
     {
         const QDir folder(m_pdfFolder);
         QString file;

@@ -7,8 +7,11 @@
 #include "testing/widgets/PdfPrinting.h"
 #include "testing/widgets/WidgetTest.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPainter>
+#include <QPrintDialog>
 #include <QPrinter>
 #include <QTemporaryDir>
 #include <QWidget>
@@ -68,10 +71,10 @@ TEST_F(PrinterSettings, TheTestHooksFolderIsTheDefaultPrinterAndTakesEachJobAsAN
     EXPECT_EQ(printer->outputFormat(), QPrinter::PdfFormat);
     EXPECT_EQ(printer->outputFileName(), m_temp.filePath(u"print-0002.pdf"_s));
 
-    // Without the hook the default printer is the system's again.
+    // Without the hook the default printer is the system's again (the PDF printer without one).
     settings.Reset();
     EXPECT_NE(settings.GetOutput(), CPrinterSettings::EOutput::PdfFolder);
-    EXPECT_TRUE(settings.GetPdfFolder().isEmpty());
+    EXPECT_NE(settings.GetPdfFolder(), m_temp.path());
 }
 
 TEST_F(PrinterSettings, DoubleBufferedPrintingAndItsPreviewTakeTheApplicationsPrinter)
@@ -95,3 +98,76 @@ TEST_F(PrinterSettings, DoubleBufferedPrintingAndItsPreviewTakeTheApplicationsPr
     EXPECT_EQ(preview.GetPrinter().outputFileName(), m_temp.filePath(u"b.pdf"_s));
     EXPECT_EQ(preview.GetPrinter().pageLayout().orientation(), QPageLayout::Landscape);
 }
+
+namespace
+{
+// A machine without a printer: the user's home a folder of the test's own.
+class PrinterlessMachine : public PrinterSettings
+{
+protected:
+    void SetUp() override
+    {
+        if (zvtest::CScopedPrinterlessMachine::HasSystemPrinter())
+            GTEST_SKIP() << "this machine has a printer";
+    }
+    zvtest::CScopedPrinterlessMachine m_machine;
+    QDir m_home{m_machine.Home()};
+};
+
+// "Print to PDF" is the default printer, listed after the system's, and takes each job as a new file in
+// the documents folder, or in the home folder where there is none.
+TEST_F(PrinterlessMachine, ThePdfPrinterIsTheDefaultAndWritesNewFilesToTheDocuments)
+{
+    CPrinterSettings& settings = CPrinterSettings::Get();
+    for (const bool documents : {false, true})
+    {
+        SCOPED_TRACE(documents);
+        const QString folder = documents ? m_home.filePath(u"Documents"_s) : m_home.path();
+        if (documents)
+        {
+            ASSERT_TRUE(QDir().mkpath(folder));
+        }
+        settings.Reset();
+        EXPECT_EQ(settings.GetOutput(), CPrinterSettings::EOutput::PdfPrinter);
+        EXPECT_TRUE(settings.HasPrinterSettings());
+        EXPECT_EQ(settings.GetPrinterName(), u"Print to PDF"_s);
+        EXPECT_EQ(settings.GetPdfFolder(), folder);
+        for (const char16_t* file : {u"print-0001.pdf", u"print-0002.pdf"})
+        {
+            const auto printer = settings.CreatePrinter();
+            ASSERT_TRUE(printer);
+            EXPECT_EQ(printer->outputFormat(), QPrinter::PdfFormat);
+            EXPECT_EQ(printer->outputFileName(), folder + u'/' + QString::fromUtf16(file));
+            QPainter painter(printer.get());
+            painter.drawText(100, 100, u"job"_s);
+            painter.end();
+            EXPECT_TRUE(QFileInfo::exists(printer->outputFileName()));
+        }
+    }
+    EXPECT_EQ(CPrinterSettings::GetPrinterNames().last(), u"Print to PDF"_s);
+    settings.SelectNone();
+    EXPECT_TRUE(settings.SelectPrinter(u"Print to PDF"_s));
+    EXPECT_EQ(settings.GetOutput(), CPrinterSettings::EOutput::PdfPrinter);
+}
+
+// The print dialog offers the PDF printer's file, and the job goes to the file the user names there.
+TEST_F(PrinterlessMachine, ThePrintDialogWritesThePdfTheUserNames)
+{
+    CPrinterSettings& settings = CPrinterSettings::Get();
+    settings.Reset();
+    const auto printer = settings.CreatePrinter();
+    ASSERT_TRUE(printer);
+    const QString named = m_temp.filePath(u"named by the user.pdf"_s);
+    QString offered;
+    QPrintDialog dialog(printer.get());
+    zvtest::AnswerPrintDialog(named, &offered);
+    ASSERT_EQ(dialog.exec(), QDialog::Accepted);
+    EXPECT_EQ(offered, m_home.filePath(u"print-0001.pdf"_s));
+    EXPECT_EQ(printer->outputFileName(), named);
+    QPainter painter(printer.get());
+    painter.drawText(100, 100, u"job"_s);
+    painter.end();
+    EXPECT_TRUE(QFileInfo::exists(named));
+    EXPECT_FALSE(QFileInfo::exists(offered));
+}
+} // namespace

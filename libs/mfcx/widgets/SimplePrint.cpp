@@ -8,9 +8,11 @@
 #include "pmx/NumberText.h"
 #include "win/LastError.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QFile>
 #include <QPainter>
+#include <QPrintDialog>
 #include <QPrinter>
 
 #include <cerrno>
@@ -86,6 +88,13 @@ void CSimplePrint::Print()
     if (!printer)
         throw env::CExceptionUser(PrintTr(u"No printer found", __LINE__), QString(), __FILE__, __LINE__);
     printer->setDocName(m_title);
+    // Through the print dialog, which shows the PDF printer's file and lets the user name another.
+    if (CPrinterSettings::Get().AsksForFile())
+    {
+        QPrintDialog ask(printer.get(), QApplication::activeWindow());
+        if (ask.exec() != QDialog::Accepted)
+            throw CExceptionCancelled(PrintTr(u"Failed to print", __LINE__), QString(), __FILE__, __LINE__);
+    }
 
     // A job that does not finish leaves no PDF file behind: the file was begun by this job, and the
     // painter's end, which writes it out, comes first (declared after, so destroyed before this).

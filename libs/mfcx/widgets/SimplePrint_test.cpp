@@ -283,6 +283,29 @@ TEST_F(SimplePrint, MarginsThatLeaveNoBodyRefuseTheJob)
     }
 }
 
+// The PDF printer of a machine without a printer asks for its file through the print dialog as the job
+// starts: the job goes to the file the user names, and a dialog closed without printing cancels it.
+TEST_F(SimplePrint, ThePdfPrinterPrintsToTheFileTheUserNames)
+{
+    if (zvtest::CScopedPrinterlessMachine::HasSystemPrinter())
+        GTEST_SKIP() << "this machine has a printer";
+    zvtest::CScopedPrinterlessMachine machine;
+    CTextClient client(3);
+    {
+        CSimplePrint job(&client, u"Named"_s, false);
+        QString offered;
+        zvtest::AnswerPrintDialog(Pdf(), &offered);
+        job.Print();
+        EXPECT_EQ(offered, QDir(machine.Home()).filePath(u"print-0001.pdf"_s));
+        EXPECT_EQ(zvtest::PdfPageCount(Pdf()), 1);
+        EXPECT_FALSE(QFileInfo::exists(offered));
+    }
+    CSimplePrint job(&client, u"Cancelled"_s, false);
+    zvtest::AnswerPrintDialog(QString());
+    EXPECT_THROW(job.Print(), CSimplePrint::CExceptionCancelled);
+    EXPECT_TRUE(QDir(machine.Home()).entryList({u"*.pdf"_s}, QDir::Files).isEmpty());
+}
+
 TEST_F(SimplePrint, WithoutPrinterSettingsTheUserIsWarnedAndNoPrinterIsFound)
 {
     zvtest::CScopedPdfPrinter none{QString()};

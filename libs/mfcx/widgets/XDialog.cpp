@@ -1,6 +1,7 @@
 #include "mfcx/widgets/XDialog.h"
 
 #include "mfcx/DialogZOrder.h"
+#include "mfcx/widgets/Mnemonics.h"
 #include "mfcx/widgets/SystemMetrics.h"
 #include "mfcx/widgets/WindowFacts.h"
 
@@ -84,6 +85,7 @@ void CXDialog::setVisible(bool visible)
     {
         m_initialised = true;
         OnInitDialog();
+        BindLabelMnemonics(*this);
     }
     QDialog::setVisible(visible);
 }

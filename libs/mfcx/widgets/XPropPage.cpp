@@ -1,6 +1,7 @@
 #include "mfcx/widgets/XPropPage.h"
 
 #include "mfcx/widgets/Message.h"
+#include "mfcx/widgets/Mnemonics.h"
 #include "mfcx/widgets/WindowFacts.h"
 #include "mfcx/widgets/XListCtrl.h"
 #include "mfcx/widgets/XPropSheet.h"
@@ -39,6 +40,7 @@ void CXPropPage::EnsureInitialised()
         return;
     m_initialised = true;
     OnInitDialog();
+    BindLabelMnemonics(*this);
 }
 
 bool CXPropPage::OnInitDialog()
