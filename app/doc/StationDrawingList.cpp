@@ -29,6 +29,7 @@ namespace
 enum : int
 {
     eChblk = 25,
+    eStationText = 105,
     eChgrd = 26,
     eChwht = 34,
     eLanda = 44,
@@ -185,6 +186,9 @@ void CDrawingList::DefineStationColours(s57::CPresentationLibrary& library)
         {102, u"hvblu", RGB(0, 0, 255), RGB(0, 0, 92), RGB(0, 0, 64)},
         {103, u"hvred", RGB(255, 0, 0), RGB(92, 0, 0), RGB(64, 0, 0)},
         {104, u"hvstrm", RGB(230, 128, 255), RGB(102, 0, 128), RGB(68, 0, 85)},
+        // The station labels: black by day, light at dusk and night, where the chart's black (and the
+        // dimmed text greys) sink into the dark land and water and the labels' halo.
+        {105, u"hvtext", RGB(0, 0, 0), RGB(0xD0, 0xD0, 0xD0), RGB(0x99, 0x99, 0x99)},
     };
     // A repeated definition keeps the first: the answers are not looked at.
     for (const auto& t : tokens)
@@ -326,8 +330,8 @@ void CDrawingList::DrawPort(const CFeature_Point& station)
             {
                 const SLabelPlacement place = GetStationLabelPlacement(station);
                 AddText(&station, station.GetStationName(), place.hJust, 2, 3, u"15106", place.xOffset, 1,
-                        eChblk, eStationTextGroup);
-                AddText(&station, text, place.hJust, 2, 3, u"15106", place.xOffset, 2, eChblk,
+                        eStationText, eStationTextGroup);
+                AddText(&station, text, place.hJust, 2, 3, u"15106", place.xOffset, 2, eStationText,
                         eStationTextGroup);
             }
             if (HasPortNotice(station.GetStationName()))
@@ -392,7 +396,7 @@ void CDrawingList::DrawStream(const CFeature_Point& station)
         int state = 4;
         QString text;
         if (GetSummary(station, state, text))
-            AddText(&station, text, place.hJust, 2, 3, u"15108", place.xOffset, yOffset, eChblk,
+            AddText(&station, text, place.hJust, 2, 3, u"15108", place.xOffset, yOffset, eStationText,
                     eStationTextGroup);
     }
     NoteDrawnStation(&station);

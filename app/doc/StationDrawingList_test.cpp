@@ -194,6 +194,9 @@ TEST_F(StationDrawingList, PortsDrawByScaleScaminAndMode)
             EXPECT_EQ(texts[0]->text, QStringLiteral("Port 1"));
             EXPECT_EQ(texts[1]->text, QStringLiteral("1.2m"));
             EXPECT_LT(texts[0]->yOffset, texts[1]->yOffset) << "the height stands a line below the name";
+            // The labels' own colour, which turns light at dusk and night, not the chart's black.
+            EXPECT_EQ(texts[0]->colour, 105);
+            EXPECT_EQ(texts[1]->colour, 105);
         }
         EXPECT_EQ(!viewCurrent, c.noted);
         EXPECT_EQ(list.GetBoxes().mode == 1 && list.GetBoxes().colour == 26 && list.GetBoxes().width == 3,
@@ -326,6 +329,7 @@ TEST_F(StationDrawingList, StreamsDrawArrowDiamondAndText)
         if (c.textLine)
         {
             EXPECT_EQ(texts[0]->yOffset > 0 ? 1 : -1, c.textLine) << "lines below are positive";
+            EXPECT_EQ(texts[0]->colour, 105);
         }
         EXPECT_EQ(!viewCurrent, c.diamond);
     }
@@ -405,6 +409,7 @@ TEST_F(StationDrawingList, StationColoursProceduresAndSymbolsAreDefined)
         {102, "hvblu", RGB(0, 0, 255), RGB(0, 0, 92), RGB(0, 0, 64)},
         {103, "hvred", RGB(255, 0, 0), RGB(92, 0, 0), RGB(64, 0, 0)},
         {104, "hvstrm", RGB(230, 128, 255), RGB(102, 0, 128), RGB(68, 0, 85)},
+        {105, "hvtext", RGB(1, 1, 1), RGB(0xD0, 0xD0, 0xD0), RGB(0x99, 0x99, 0x99)},
     };
     const auto& palettes = library->GetPaletteDB();
     for (const auto& t : tokens)

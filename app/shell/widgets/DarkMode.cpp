@@ -2,6 +2,7 @@
 
 #include "core/DarkModeState.h"
 #include "mfcx/widgets/SystemMetrics.h"
+#include "pmx/DisplayPalette.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -37,6 +38,12 @@ void Dress(QWidget* window, bool dark)
     window->setPalette(dark ? MakeDarkPalette() : QPalette());
 }
 
+// The display palette's colour as an opaque RGB value (the palette-relative mark dropped).
+COLORREF DisplayColour(int index)
+{
+    return GetDisplayPaletteColour(index) & 0xFFFFFF;
+}
+
 // Follows QEvent::ThemeChange on its parent window (and on the list's header).
 class CDarkFollower : public QObject
 {
@@ -60,16 +67,13 @@ private:
     {
         const bool dark = GetDarkMode().IsDark();
         AllowDarkModeForWindow(m_window, dark);
-        Dress(m_window, dark);
         if (m_header)
-        {
             AllowDarkModeForWindow(m_header, dark);
-            QPalette palette = dark ? MakeDarkPalette() : QPalette();
-            if (dark)
-                palette.setColor(QPalette::ButtonText,
-                                 ToColour(GetItemsViewColor(EItemsViewColor::headerText)));
-            m_header->setPalette(palette);
-        }
+        // A theme change must not take the night colours off an items view.
+        if (auto* view = qobject_cast<QAbstractItemView*>(m_window))
+            DressItemsView(view, m_header);
+        else
+            Dress(m_window, dark);
     }
 
     QWidget* m_window;
@@ -131,8 +135,54 @@ bool OnColorSetChange()
     return true;
 }
 
+bool GetNightItemsViewColors(COLORREF& fill, COLORREF& text)
+{
+    if (pmx::GetDisplayPaletteSubject().GetPaletteSettings().type < 3)
+        return false;
+    fill = DisplayColour(18);
+    text = DisplayColour(0);
+    return true;
+}
+
+void DressItemsView(QAbstractItemView* view, QHeaderView* header)
+{
+    if (!view)
+        return;
+    const bool dark = GetDarkMode().IsDark();
+    QPalette palette = dark ? MakeDarkPalette() : QPalette();
+    COLORREF fill = 0;
+    COLORREF text = 0;
+    const bool night = GetNightItemsViewColors(fill, text);
+    if (night)
+    {
+        for (const QPalette::ColorRole role :
+             {QPalette::Base, QPalette::AlternateBase, QPalette::Window, QPalette::Button})
+            palette.setColor(role, ToColour(fill));
+        for (const QPalette::ColorRole role : {QPalette::Text, QPalette::WindowText, QPalette::ButtonText})
+            palette.setColor(role, ToColour(text));
+        // A daylight selection would glare; the dimmed one keeps the palette's text readable on it.
+        const QColor highlight = QApplication::palette().color(QPalette::Active, QPalette::Highlight);
+        const COLORREF dimmed = pmx::GetDisplayPaletteSubject().AdjustColour(
+            RGB(highlight.red(), highlight.green(), highlight.blue()));
+        palette.setColor(QPalette::Highlight, ToColour(dimmed));
+        palette.setColor(QPalette::HighlightedText, ToColour(text));
+    }
+    view->setPalette(palette);
+    if (header)
+    {
+        QPalette headerPalette = palette;
+        if (dark && !night)
+            headerPalette.setColor(QPalette::ButtonText,
+                                   ToColour(GetItemsViewColor(EItemsViewColor::headerText)));
+        header->setPalette(headerPalette);
+    }
+}
+
 COLORREF GetDarkSysColor(int index)
 {
+    if (COLORREF fill = 0, text = 0; (index == mfcx::COLOR_WINDOW || index == mfcx::COLOR_WINDOWTEXT) &&
+                                     GetNightItemsViewColors(fill, text))
+        return index == mfcx::COLOR_WINDOW ? fill : text;
     if (GetDarkMode().IsDark() && (index == mfcx::COLOR_WINDOW || index == mfcx::COLOR_WINDOWTEXT))
         return GetItemsViewColor(index == mfcx::COLOR_WINDOW ? EItemsViewColor::fill : EItemsViewColor::text);
     return mfcx::GetSysColor(index);

@@ -44,9 +44,16 @@ void ApplyDarkModeToWindow(QWidget* window);
 // the state was refreshed, so the caller should re-dress its windows.
 bool OnColorSetChange();
 
-// The colour a view uses for the system colour index: the dark items-view colours for COLOR_WINDOW and
-// COLOR_WINDOWTEXT while dark, the system colour otherwise.
+// The colour a view uses for the system colour index: for COLOR_WINDOW and COLOR_WINDOWTEXT the display
+// palette's colours at twilight and night, else the dark items-view colours while dark; the system colour
+// otherwise.
 COLORREF GetDarkSysColor(int index);
+// At twilight and night (display palette types 3 to 5): the display palette's background (colour 18) and
+// text (colour 0) for the items views, and true; false in daylight.
+bool GetNightItemsViewColors(COLORREF& fill, COLORREF& text);
+// Dresses a list or tree view and its header: the night colours of the display palette, otherwise the dark
+// or the inherited palette as the dark state says. The views call it on every display-palette change.
+void DressItemsView(QAbstractItemView* view, QHeaderView* header);
 // The items-view colour of the dark theme: fill (COLOR_WINDOW role) or text; 0 for any other property.
 enum class EItemsViewColor
 {

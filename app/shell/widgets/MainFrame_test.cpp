@@ -13,17 +13,22 @@
 #include "mfcx/widgets/DlgPositioner.h"
 #include "mfcx/widgets/DynamicDialog.h"
 #include "mfcx/widgets/PrintPreview.h"
+#include "mfcx/widgets/SystemMetrics.h"
 #include "mfcx/widgets/XPropSheet.h"
+#include "mfcx/widgets/XStatusBar.h"
+#include "pmx/DisplayPalette.h"
 #include "pmx/ProfilePrivate.h"
 #include "pmx/ProfileRegistryKey.h"
 #include "shell/widgets/CloseDlg.h"
 #include "shell/widgets/HelpViewer.h"
 #include "shell/widgets/OptionsPages.h"
 #include "shell/widgets/RegionsPage.h"
+#include "shell/widgets/ToolbarControls.h"
 #include "shell/widgets/ViewDocks.h"
 #include "testing/ManualTickerDriver.h"
 #include "testing/ScopedProfile.h"
 #include "testing/TestData.h"
+#include "testing/widgets/GoldenImage.h"
 #include "testing/widgets/PdfPrinting.h"
 #include "testing/widgets/ScriptedInteraction.h"
 #include "testing/widgets/WidgetTest.h"
@@ -32,6 +37,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBrowser>
+#include <QTimer>
 
 #include <memory>
 #include <typeinfo>
@@ -384,4 +390,86 @@ TEST_F(ProgramFrame, AFloatingListStepsAsideWhileItsPreviewIsUpAndComesBackAfter
     ASSERT_EQ(list->GetPreviewWindow(), nullptr);
     EXPECT_TRUE(panel->isFloating());
     EXPECT_TRUE(panel->isVisible());
+}
+
+namespace
+{
+// The palette subject is made before the frame, as the program makes it, so that every view subscribes.
+struct CFramePaletteSubject
+{
+    CInterestSubject_DisplayPalette subject;
+};
+
+class ProgramFrameAtNight : public CFramePaletteSubject, public ProgramFrame
+{
+protected:
+    void SetPaletteType(int type)
+    {
+        subject.SetPaletteSettings(pmx::SDisplayPaletteSettings{type, 1.0, 1.0}, false);
+        QCoreApplication::processEvents();
+    }
+};
+} // namespace
+
+TEST_F(ProgramFrameAtNight, TheFilterAndTheListTakeThePalettesColoursAndGiveThemBackAtDaylight)
+{
+    auto* tree = dynamic_cast<QAbstractItemView*>(doc->GetTreeView());
+    auto* list = dynamic_cast<QAbstractItemView*>(doc->GetListView());
+    ASSERT_NE(tree, nullptr);
+    ASSERT_NE(list, nullptr);
+    const QColor daylightBase = list->palette().color(QPalette::Base);
+    const struct
+    {
+        int type;
+        QColor base, text;
+    } cases[] = {
+        {3, QColor(0, 0, 0), QColor(0x99, 0x99, 0x99)},
+        {4, QColor(0, 0, 0), QColor(0x50, 0x50, 0x50)},
+        {0, daylightBase, QApplication::palette().color(QPalette::Text)},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.type);
+        SetPaletteType(c.type);
+        for (QAbstractItemView* view : {tree, list})
+        {
+            EXPECT_EQ(view->viewport()->palette().color(QPalette::Base), c.base);
+            EXPECT_EQ(view->palette().color(QPalette::Text), c.text);
+        }
+        // The list paints its rows itself.
+        auto* rows = dynamic_cast<hv::CViewList*>(list);
+        ASSERT_NE(rows, nullptr);
+        const COLORREF fill = rows->GetItemBkColor(mfcx::COLOR_WINDOW);
+        const COLORREF text = rows->GetItemTextColor(mfcx::COLOR_WINDOWTEXT);
+        EXPECT_EQ(QColor(GetRValue(fill), GetGValue(fill), GetBValue(fill)), c.base);
+        EXPECT_EQ(QColor(GetRValue(text), GetGValue(text), GetBValue(text)), c.text);
+    }
+}
+
+TEST_F(ProgramFrameAtNight, LooksAsTheGoldenImageAtNight)
+{
+    // Stations in the filter and the list, so that their texts show on the night background.
+    {
+        pmx::CProfileLocalMachine directories(u"Directories"_s);
+        directories.SetEntry(u"Areas Root"_s);
+        directories << zvtest::SourceFile(u"data/areas"_s);
+    }
+    doc->LoadAreaData(hv::CDoc::kModeArchive, {}, true);
+    // Everything that follows the clock shows a fixed time.
+    if (auto* timer = frame->findChild<QTimer*>(u"timePaneTimer"_s))
+        timer->stop();
+    frame->GetCommands().SetIdleInterval(0);
+    frame->GetCommands().UpdatePass();
+    const pvc::CDateTime shown = pvc::CDateTime::FromLocalDateTime(
+        2025, 6, 21, 12, 0, 0, 0, pvc::CTimeZone::GetDefault(), pvc::CDateTime::AutomaticDst);
+    hv::ShowPredictionTime(shown);
+    hv::SetFindBoxPattern(QString());
+    hv::SetGeoFindCentre(hv::GetDefaultGeoFindCentre());
+    hv::SetGeoFindRadius(hv::GetDefaultGeoFindRadius());
+    mfcx::CXStatusBar* status = frame->GetStatusBar();
+    status->SetPaneText(status->CommandToIndex(tide::ID_STATUS_TIME), CMainFrame::FormatTimePane(shown));
+    SetPaletteType(4);
+    EXPECT_TRUE(
+        zvtest::MatchesGolden(frame->grab().toImage(), u"app/shell/widgets/golden/MainFrame-night.png"_s));
+    SetPaletteType(0);
 }

@@ -210,6 +210,7 @@ void CViewList::Unsubscribe()
 void CViewList::OnInterestChanged(void*)
 {
     LoadValueImages();
+    DressItemsView(this, header());
     viewport()->update();
 }
 
@@ -344,12 +345,33 @@ bool CViewList::MatchesFind(ItemData item, const QString& pattern, bool restart)
     return m_words.MatchesAll(SearchText(*Station(item)));
 }
 
+COLORREF CViewList::GetItemBkColor(int colorIndex)
+{
+    COLORREF fill = 0;
+    COLORREF text = 0;
+    if (!GetNightItemsViewColors(fill, text))
+        return CXListView::GetItemBkColor(colorIndex);
+    if (colorIndex == mfcx::COLOR_WINDOW)
+        return fill;
+    return pmx::GetDisplayPaletteSubject().AdjustColour(CXListView::GetItemBkColor(colorIndex));
+}
+
+COLORREF CViewList::GetItemTextColor(int colorIndex)
+{
+    COLORREF fill = 0;
+    COLORREF text = 0;
+    return GetNightItemsViewColors(fill, text) ? text : CXListView::GetItemTextColor(colorIndex);
+}
+
 void CViewList::DrawSubItem(QPainter& painter, const QRect& rect, int item, int subItem, int format)
 {
     const std::vector<UINT>& visible = GetVisibleColumns();
     const bool selected = IsRowSelected(item);
     if (!selected)
-        painter.setPen(QColor(QRgb(GetDarkSysColor(mfcx::COLOR_WINDOWTEXT))));
+    {
+        const COLORREF text = GetDarkSysColor(mfcx::COLOR_WINDOWTEXT);
+        painter.setPen(QColor(GetRValue(text), GetGValue(text), GetBValue(text)));
+    }
     if (subItem < 0 || size_t(subItem) >= visible.size() || visible[size_t(subItem)] != ColumnValue)
     {
         CXListView::DrawSubItem(painter, rect, item, subItem, format);
@@ -510,6 +532,8 @@ void CViewList::OnInitialUpdate()
         m_subscribed = true;
         if (auto* subject = pmx::CInterestSubject_DisplayPaletteInterface::GetCurrentSubject())
             subject->Subscribe(this);
+        // The program may start at night.
+        DressItemsView(this, header());
         if (SValueFormats* formats = GetApplicationValueFormats())
         {
             m_formatsPublisher = formats->publisher;

@@ -72,6 +72,10 @@ public:
     bool MatchesFind(ItemData item, const QString& pattern, bool restart) override;
     bool ShowSortMark(UINT column) override { return column != ColumnValue; }
     void DrawSubItem(QPainter& painter, const QRect& rect, int item, int subItem, int format) override;
+    // At twilight and night the rows take the display palette's background and text, and a dimmed
+    // selection; otherwise the system colours.
+    COLORREF GetItemBkColor(int colorIndex) override;
+    COLORREF GetItemTextColor(int colorIndex) override;
     // The station's own symbol, one pixel below the top of the icon square.
     void DrawItemIcon(QPainter& painter, QPoint point, int item, UINT style) override;
 

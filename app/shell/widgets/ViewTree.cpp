@@ -184,6 +184,8 @@ void CViewTree::OnInitialUpdate()
         LoadStateImages();
         if (auto* subject = pmx::CInterestSubject_DisplayPaletteInterface::GetCurrentSubject())
             subject->Subscribe(this);
+        // The program may start at night.
+        DressItemsView(this, header());
     }
     if (auto* doc = dynamic_cast<tide::CDocBase*>(GetDocument()); doc && !doc->GetTreeView())
         doc->SetTreeView(this);
@@ -218,6 +220,7 @@ bool CViewTree::viewportEvent(QEvent* event)
 void CViewTree::OnInterestChanged(void*)
 {
     LoadStateImages();
+    DressItemsView(this, header());
     // Every item takes the images of now; one repaint shows them all.
     const QSignalBlocker quiet(m_model.get());
     for (int row = 0; row < m_model->rowCount(); ++row)
