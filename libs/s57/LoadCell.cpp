@@ -622,7 +622,7 @@ void LoadOnce(CCell& cell, const std::byte* data, std::uint32_t length, const ch
     {
         const char* text = iso8211::GetStatusText(status);
         fail(u"Invalid ProductSpecification"_s,
-             u"The DSID record at byte %1 gives no product specification (PRSP): %2"_s.arg(offset).arg(
+             u"The DSID record at byte %1 has no readable product field (PRSP): %2"_s.arg(offset).arg(
                  text ? QString::fromLatin1(text) : u"status %1"_s.arg(static_cast<int>(status))),
              497);
     }
