@@ -118,7 +118,7 @@ TEST(Notices, FixturesReadAsAnotherXPathEngineSelectsThem)
         for (const auto& [name, notice] : expected.ports)
         {
             auto it = std::find_if(merged.begin(), merged.end(),
-                                   [&](const auto& entry)
+                                   [&name = name](const auto& entry)
                                    { return entry.first.compare(name.trimmed(), Qt::CaseInsensitive) == 0; });
             if (it == merged.end())
                 merged.emplace_back(name.trimmed(), notice.trimmed());

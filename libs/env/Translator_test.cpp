@@ -1,6 +1,7 @@
 #include "env/Translator.h"
 
 #include "env/Exception.h"
+#include "testing/Sanitizers.h"
 
 #include <gtest/gtest.h>
 
@@ -27,14 +28,14 @@ volatile int g_sink = 0;
 volatile double g_sinkDouble = 0.0;
 
 // The sanitizer's own division check would report the fault before the processor raises it.
-ZV_MAY_FAULT [[gnu::no_sanitize("integer-divide-by-zero")]] void DivideByZero()
+ZV_MAY_FAULT __attribute__((no_sanitize("integer-divide-by-zero"))) void DivideByZero()
 {
     volatile int seven = 7;
     g_sink = seven / g_zero;
 }
 
 // The sanitizer would report the null read before the processor faults on it.
-ZV_MAY_FAULT [[gnu::no_sanitize("null")]] void ReadNull()
+ZV_MAY_FAULT __attribute__((no_sanitize("null"))) void ReadNull()
 {
     g_sink = *g_null;
 }
@@ -269,11 +270,7 @@ using TranslatorDeathTest = ::testing::Test;
 
 // The address sanitizer keeps its own handlers for processor faults that reach no translator, and reports
 // and ends the process itself, so the fatal report of those cannot be seen in its build.
-#ifdef __SANITIZE_ADDRESS__
-constexpr bool kSanitizerHandlesFaults = true;
-#else
-constexpr bool kSanitizerHandlesFaults = false;
-#endif
+constexpr bool kSanitizerHandlesFaults = ZV_ADDRESS_SANITIZER;
 
 TEST_F(TranslatorDeathTest, FaultsThatAreNotTranslatedEndTheProcessWithAReport)
 {

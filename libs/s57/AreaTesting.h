@@ -2,7 +2,8 @@
 // Small topologies for the area and feature tests: nodes and edges made directly, a context over them,
 // and helpers to keep or drop the references the tests take.
 
-#if defined(__SANITIZE_ADDRESS__)
+#include "testing/Sanitizers.h"
+#if ZV_ADDRESS_SANITIZER
 #include <sanitizer/lsan_interface.h>
 #endif
 #include "pmx/Logger.h"
@@ -21,7 +22,7 @@ namespace s57test
 // what is allocated is not reported as leaked. Only for tests of that property.
 struct SStoredCountsOutliveTheTest
 {
-#if defined(__SANITIZE_ADDRESS__)
+#if ZV_ADDRESS_SANITIZER
     __lsan::ScopedDisabler disabler;
 #endif
 };

@@ -446,7 +446,7 @@ void ExpectNoDifferences(const std::vector<std::pair<std::string, std::string>>&
     std::mt19937 random(seed);
     for (const auto& [name, original] : files)
         if (original.size() >= 64)
-            s57test::ForEachDamagedCopy(original, random, 60, [&](const std::string& bytes, int round)
+            s57test::ForEachDamagedCopy(original, random, 60, [&, &name = name](const std::string& bytes, int round)
                                         { EXPECT_EQ(compare(bytes), 0) << name << " mutant " << round; });
 }
 

@@ -154,6 +154,6 @@ TEST(S32Groups, ReadWhatTheIteratorReads)
     std::mt19937 random(2411);
     for (const auto& [name, original] : files)
         if (original.size() >= 64)
-            s57test::ForEachDamagedCopy(original, random, 100, [&](const std::string& bytes, int round)
+            s57test::ForEachDamagedCopy(original, random, 100, [&, &name = name](const std::string& bytes, int round)
                                         { EXPECT_EQ(CompareGroupsInFile(bytes, tags), 0) << name << " copy " << round; });
 }

@@ -399,7 +399,7 @@ TEST(Topology, EdgeRectangleIsTheUnionOfItsSegments)
         for (int n : {2, 3, 4, 5, 8, 9})
             for (int k = 0; k <= n + 2; ++k)
             {
-                const auto at = [&](int j) { return P(j * 1000 - 3000, j < k ? a : b); };
+                const auto at = [&, a = a, b = b](int j) { return P(j * 1000 - 3000, j < k ? a : b); };
                 std::vector<SCylPoint> middle;
                 for (int j = 1; j <= n; ++j)
                     middle.push_back(at(j));

@@ -304,7 +304,7 @@ TEST_F(HttpDownloaderTest, ContentDispositionNameNeverCarriesFolders)
         SCOPED_TRACE(header.toStdString());
         QFile::remove(Path());
         CTestHttpServer server(
-            [&](const SReceivedRequest&, int) {
+            [&header = header](const SReceivedRequest&, int) {
                 return SScriptedResponse{MakeResponse(200, "OK", {{"Content-Disposition", header}}, "x")};
             });
         EXPECT_EQ(Downloader(server)->DownloadFile(Path()).GetFileName(), name);

@@ -337,14 +337,25 @@ TEST_F(TickerTest, FailuresInATickGoToTheHandlersWithTheTickContext)
 
     // A processor fault right in the tick's code, with something to clean up on the way.
     // The sanitizer's own division check would report the fault before the processor raises it.
-    tickOnce([]() __attribute__((no_sanitize("integer-divide-by-zero"))) {
+    struct SCleanup
+    {
+        bool& done;
+        ~SCleanup() { done = true; }
+    };
+    bool cleanedUp = false;
+    tickOnce([&cleanedUp]() __attribute__((no_sanitize("integer-divide-by-zero"))) {
         env::CTranslatorScope scope;
-        const std::string text = "cleaned up on the way out";
-        volatile int n = static_cast<int>(text.size()) / g_zero;
+        const SCleanup cleanup{cleanedUp};
+        volatile int n = 7 / g_zero;
         (void)n;
     });
     EXPECT_TRUE(problems[0].structured);
     EXPECT_TRUE(problems[0].text.contains(u"(Int Divide By Zero)"_qs));
+#ifndef __clang__
+    // clang takes -fnon-call-exceptions but unwinds from a faulting instruction past its frame's cleanups;
+    // the program is built with g++.
+    EXPECT_TRUE(cleanedUp);
+#endif
     owner.ticker.Stop();
 }
 

@@ -84,7 +84,7 @@ TEST(SymbolDraw, CommandsDrawWithTheStatesPenAndBrush)
     EXPECT_EQ(calls[3].penStyle, Qt::NoPen);
 
     EXPECT_EQ(calls[4].kind, SDrawCall::eLines) << "dot";
-    EXPECT_TRUE(s57test::Near(calls[4].points, QPolygonF({{209.5, 110}, {210.5, 110}})));
+    EXPECT_TRUE(s57test::Near(calls[4].points, QPolygonF(QList<QPointF>{{209.5, 110}, {210.5, 110}})));
 
     // The figure's last point lies 0.36 pixel from its first: dropped, the ring closes on the first.
     EXPECT_EQ(calls[5].kind, SDrawCall::ePath);

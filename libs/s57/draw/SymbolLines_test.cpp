@@ -51,7 +51,7 @@ TEST(SymbolLines, RepeatedStylesFitWholeSymbolsAndJoinTheRest)
     const CSymbol joined = Repeated("TESTLN01", true);
     const auto calls = s57test::RecordDrawing([&](s57::CDrawContext& dc) { EXPECT_TRUE(joined.DrawAlongPolylines(dc, line, kTenth)); });
     ASSERT_EQ(calls.size(), 4u);
-    EXPECT_TRUE(s57test::Near(calls[0].points, QPolygonF({{0, 200}, {25, 200}})));
+    EXPECT_TRUE(s57test::Near(calls[0].points, QPolygonF(QList<QPointF>{{0, 200}, {25, 200}})));
     EXPECT_EQ(calls[0].dashes, QVector<qreal>({12, 6}));
     EXPECT_NEAR(calls[0].penWidth, 1.0, 1e-6);
     EXPECT_NEAR(calls[1].points[0].x(), 25, 1e-3);

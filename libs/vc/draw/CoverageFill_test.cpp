@@ -163,7 +163,7 @@ std::vector<SKind> Kinds(std::mt19937& random)
              return ring;
          }},
         {"long thin sliver, far out at one end",
-         [&random, coordinate]
+         [coordinate]
          {
              const QPointF a(coordinate(24, 30), coordinate(20, 30));
              const QPointF b(coordinate(24, 900), coordinate(20, 900));
@@ -198,7 +198,7 @@ std::vector<SKind> Kinds(std::mt19937& random)
              }
          }},
         {"points on the 1/64 grid and on pixel lines",
-         [&random, coordinate]
+         [&random]
          {
              std::vector<QPointF> ring(3 + random() % 5);
              for (QPointF& p : ring)
