@@ -13,6 +13,7 @@
 #include "testing/TemporaryRegistry.h"
 #include "testing/TestData.h"
 #include "testing/widgets/WidgetTest.h"
+#include "win/Types.h"
 #include "zelvane/HavrunApp.h"
 
 #include <QDir>
@@ -59,7 +60,7 @@ protected:
         // The program finds the server through the registry, as on a user's machine.
         static void* const library = dlopen(ZVKESP_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
         if (library)
-            if (const auto registerServer = reinterpret_cast<long (*)()>(dlsym(library, "DllRegisterServer")))
+            if (const auto registerServer = reinterpret_cast<HRESULT (*)()>(dlsym(library, "DllRegisterServer")))
                 registerServer();
         SetAreasRoot(SourceFile(QStringLiteral("data/areas")));
         // No question on close.
