@@ -491,6 +491,24 @@ void CViewChart::FindBackgroundLayer(const std::shared_ptr<s57::CPresentationLib
     Redraw();
 }
 
+void CViewChart::OnSencChanged(int)
+{
+    // Called under the old state's interest lock, which a drawing pass still walking that state takes
+    // at its end: the redraw waits for the event loop. Nothing else redraws a chart without stations in
+    // sight, so without it the land stays away until the user moves the chart.
+    QMetaObject::invokeMethod(
+        this,
+        [this]
+        {
+            if (m_destroyed || !IsCreated())
+                return;
+            // A buffer drawn from the old state is not the complete frame a waiter asked for.
+            m_completeFrameTaken = false;
+            Redraw();
+        },
+        Qt::QueuedConnection);
+}
+
 void CViewChart::OnDrawFailure(const std::shared_ptr<env::CInformationAboutException>& failure)
 {
     if (failure)

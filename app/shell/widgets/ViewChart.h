@@ -138,6 +138,9 @@ public:
     void BeginChange() override {}
     void EndChange() override {}
     void OnDrawFailure(const std::shared_ptr<env::CInformationAboutException>& failure) override;
+    // The shoreline store replaced its state (its watcher installs the first one a moment after the store
+    // opens): the chart drawn from the old one is drawn again.
+    void OnSencChanged(int) override;
 
     // Redraws the chart and runs the hook once, after the first paint that shows a complete frame drawn
     // from now on: the sea, the shoreline cells and the station symbols. Printing does not count.

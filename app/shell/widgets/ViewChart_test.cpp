@@ -12,6 +12,7 @@
 #include "doc/StationSetTesting.h"
 #include "doc/DocTesting.h"
 #include "env/Boundary.h"
+#include "file/FolderName.h"
 #include "mfcx/widgets/CommandManager.h"
 #include "pmx/NumberText.h"
 #include "pmx/ProfileKeys.h"
@@ -55,6 +56,7 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <random>
 #include <set>
 
 using namespace Qt::StringLiterals;
@@ -1215,6 +1217,23 @@ TEST_F(BundledChart, ChangesRepaintOnlyWithStationsInSight)
 
 namespace
 {
+// A cell store in the folder with one land area over the middle of a 480 x 320 view, as the view
+// projects now; false when it could not be written.
+bool WriteLandStore(const hv::CViewChart& view, const QString& folder)
+{
+    s57::CCell cell;
+    s57test::LoadBytes(cell, s57test::RingCellBytes(*view.GetProjection(),
+                                                    {{s57test::eM_COVR, s57test::Box(-20, -20, 500, 340)},
+                                                     {71, s57test::Box(180, 100, 300, 220), {}}}));
+    zvtest::senc::SCell stored;
+    stored.name = u"ZV5LAND"_s;
+    stored.usage = s57::SUsage(1, 25);
+    stored.extent = cell.GetExtent();
+    stored.scale = 1500000;
+    stored.current = zvtest::senc::CellFile(cell);
+    return zvtest::senc::WriteStore(folder + u'/', {stored});
+}
+
 // The shoreline cells of the world store are drawn under the stations, on the user-interface thread
 // with them.
 TEST_F(BundledChart, ShorelineCellsDrawUnderTheStations)
@@ -1229,19 +1248,9 @@ TEST_F(BundledChart, ShorelineCellsDrawUnderTheStations)
     const QImage before = View().viewport()->grab().toImage();
 
     // A land area over the middle of the view, in a cell of the store the document opens.
-    s57::CCell cell;
-    s57test::LoadBytes(cell, s57test::RingCellBytes(*View().GetProjection(),
-                                                    {{s57test::eM_COVR, s57test::Box(-20, -20, 500, 340)},
-                                                     {71, s57test::Box(180, 100, 300, 220), {}}}));
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
-    zvtest::senc::SCell stored;
-    stored.name = u"ZV5LAND"_s;
-    stored.usage = s57::SUsage(1, 25);
-    stored.extent = cell.GetExtent();
-    stored.scale = 1500000;
-    stored.current = zvtest::senc::CellFile(cell);
-    ASSERT_TRUE(zvtest::senc::WriteStore(folder.path() + u'/', {stored}));
+    ASSERT_TRUE(WriteLandStore(View(), folder.path()));
     {
         pmx::CProfileLocalMachine directories(u"Directories"_s);
         directories.SetEntry(u"WVS Path"_s);
@@ -1263,5 +1272,59 @@ TEST_F(BundledChart, ShorelineCellsDrawUnderTheStations)
     EXPECT_NE(after.pixel(240, 160), before.pixel(240, 160)) << "land in the middle";
     EXPECT_EQ(after.pixel(60, 60), before.pixel(60, 60)) << "sea around it";
     EXPECT_TRUE(problems.empty());
+}
+
+// A station archive of random bytes leaves no station, and with them goes the live stations' tick that
+// redraws a chart with stations in sight. The store's state, which its watcher installs after the chart
+// was last drawn, must bring the land by itself.
+TEST_F(BundledChart, LandComesWithTheStoreAfterADamagedArchiveLeftNoStations)
+{
+    Open();
+    View().setFrameShape(QFrame::NoFrame);
+    View().setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    View().setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    View().resize(480, 320);
+    QApplication::processEvents();
+
+    QTemporaryDir areas;
+    ASSERT_TRUE(areas.isValid());
+    {
+        QByteArray bytes(64 * 1024, '\0');
+        std::mt19937 random(127);
+        for (char& byte : bytes)
+            byte = char(random() & 0xff);
+        QFile archive(areas.filePath(u"0003_UK.tides"_s));
+        ASSERT_TRUE(archive.open(QIODevice::WriteOnly) && archive.write(bytes) == bytes.size());
+    }
+    {
+        pmx::CProfileLocalMachine directories(u"Directories"_s);
+        directories.SetEntry(u"Areas Root"_s);
+        directories << areas.path();
+    }
+    m_doc->LoadAreaData(hv::CDoc::kModeArchive, {}, true);
+    ASSERT_EQ(problems.size(), 1u);
+    ASSERT_TRUE(m_doc->GetAreaCells().empty());
+    ASSERT_TRUE(WaitUntilDrawn(View()));
+    const QImage before = View().viewport()->grab().toImage();
+
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    ASSERT_TRUE(WriteLandStore(View(), folder.path()));
+    // Opened as the document opens it: watched, its state installed from the watcher's first report.
+    m_doc->GetSenc().Open(file::CFolderName(folder.path() + u'/'), true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_doc->GetSenc().GetState()->GetFolder().isEmpty(); }, 10000));
+    QImage after;
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&]
+        {
+            if (!WaitUntilDrawn(View()))
+                return false;
+            after = View().viewport()->grab().toImage();
+            return after.pixel(240, 160) != before.pixel(240, 160);
+        },
+        3000));
+    EXPECT_NE(after.pixel(240, 160), before.pixel(240, 160)) << "land in the middle";
+    EXPECT_EQ(after.pixel(60, 60), before.pixel(60, 60)) << "sea around it";
+    EXPECT_EQ(problems.size(), 1u);
 }
 } // namespace
