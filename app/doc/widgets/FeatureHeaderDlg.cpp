@@ -155,7 +155,8 @@ bool CFeatureHeaderDlg::Create(int templateId, QWidget* parent)
         m_offsetCombo->resize(m_offsetCombo->width(), m_offsetCombo->sizeHint().height());
         connect(m_offsetCombo, &QComboBox::activated, this, [this](int) { OnSelchangeMinuteOffset(); });
     }
-    setMinimumHeight(height());
+    // The sheet gives the panel at least its template's room: narrower, its texts would be cut.
+    setMinimumSize(size());
     return true;
 }
 

@@ -194,6 +194,38 @@ def type_text(text):
     subprocess.run(["xdotool", "type", "--delay", "20", text], check=True)
 
 
+def x_window(name):
+    """The X window of the visible top-level window of that exact title."""
+    found = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--name", f"^{name}$"],
+                           capture_output=True, text=True, check=True, timeout=10).stdout.split()
+    if len(found) != 1:
+        raise StepFailed(f"{len(found)} windows named {name!r}")
+    return found[0]
+
+
+def x_info(window):
+    return subprocess.run(["xwininfo", "-id", window], capture_output=True, text=True, check=True,
+                          timeout=10).stdout
+
+
+def x_frame(window):
+    """(x, y, width, height) of the window with the frame the window manager gave it."""
+    info = x_info(window)
+
+    def value(label):
+        return int(re.search(rf"{label}:\s+(-?\d+)", info).group(1))
+
+    extents = subprocess.run(["xprop", "-id", window, "_NET_FRAME_EXTENTS"], capture_output=True, text=True,
+                             check=True, timeout=10).stdout
+    left, right, top, bottom = (int(v) for v in re.findall(r"\d+", extents.split("=", 1)[1]))
+    return (value("Absolute upper-left X") - left, value("Absolute upper-left Y") - top,
+            value("Width") + left + right, value("Height") + top + bottom)
+
+
+def x_viewable(window):
+    return "IsViewable" in x_info(window)
+
+
 # Accessible tree helpers (pyatspi is imported in the inner process only: it needs the bus).
 
 
@@ -508,10 +540,15 @@ class Run:
         self.open_bergen_sheet()
 
     def open_bergen_sheet(self):
+        self.sheet = self.open_sheet("Bergen")
+
+    def open_sheet(self, name, open_it=True):
+        """Finds the station with the text search and opens its sheet with Edit > Properties."""
         self.focus_window()
         search = find(find(self.frame, "tool bar", "Text Search", depth=0), "text", depth=3)
         self.click(search)
-        type_text("Bergen")
+        key("ctrl+a")
+        type_text(name)
         key("Return")
         table = self.station_list()
         table_iface = table.queryTable()
@@ -524,14 +561,80 @@ class Run:
                     names.append(cell.name)
             return names
 
-        def selected_bergen():
-            return selected_names() == ["Bergen"]
+        def selected_station():
+            return selected_names() == [name]
 
-        wait_for('the list selecting "Bergen" after Enter', selected_bergen, timeout=10)
-        screenshot(self.artefacts, "2-found")
+        wait_for(f'the list selecting "{name}" after Enter', selected_station, timeout=10)
+        if not open_it:
+            return None
+        if name == "Bergen":
+            screenshot(self.artefacts, "2-found")
         press(menu_item(self.frame, "Edit", "Properties"))
-        self.sheet = wait_for("the property sheet of Bergen",
-                              lambda: find(self.app, None, "Bergen", depth=0))
+        return wait_for(f"the property sheet of {name}", lambda: find(self.app, None, name, depth=0))
+
+    def step_three_sheets(self):
+        """Three sheets open beside the main window as its positioner cascades them: at one x, each lower
+        by the same step, wholly on the screen and below the main window's menu bar; every tab label in
+        view; minimising one leaves the program and the other sheets on the screen."""
+        names = ("Bergen", "Stavanger", "Kristiansund")
+        sheets = {"Bergen": self.sheet}
+        for name in names[1:]:
+            sheets[name] = self.open_sheet(name)
+        # A sheet is on the accessibility bus before it has painted.
+        time.sleep(2)
+        screenshot(self.artefacts, "2-three-sheets")
+        ids = {name: x_window(name) for name in names}
+        frames = [x_frame(ids[name]) for name in names]
+        bar = find(self.frame, "menu bar", depth=1).queryComponent().getExtents(self.pyatspi.DESKTOP_COORDS)
+        faults = []
+        for name, (x, y, w, h) in zip(names, frames):
+            if x < 0 or y < 0 or x + w > WIDTH or y + h > HEIGHT:
+                faults.append(f"{name} at {(x, y, w, h)} is not wholly on the {WIDTH}x{HEIGHT} screen")
+            if y < bar.y + bar.height:
+                faults.append(f"{name}'s top {y} is over the main window's menu bar (down to "
+                              f"{bar.y + bar.height})")
+        xs = {f[0] for f in frames}
+        steps = [b[1] - a[1] for a, b in zip(frames, frames[1:])]
+        if len(xs) != 1 or steps[0] <= 0 or len(set(steps)) != 1:
+            faults.append(f"the sheets are not cascaded down at one x: {frames}")
+        for name in names:
+            tabs = find(sheets[name], "page tab list", depth=6)
+            if tabs is None:
+                faults.append(f"{name}'s sheet has no tabs")
+                continue
+            strip = tabs.queryComponent().getExtents(self.pyatspi.DESKTOP_COORDS)
+            hidden = []
+            for tab in children(tabs):
+                if tab.getRoleName() != "page tab":
+                    continue
+                ext = tab.queryComponent().getExtents(self.pyatspi.DESKTOP_COORDS)
+                if ext.x < strip.x or ext.x + ext.width > strip.x + strip.width:
+                    hidden.append(tab.name)
+            if hidden:
+                faults.append(f"{name}'s tabs {hidden} are out of the tab strip's view")
+        if faults:
+            raise StepFailed("; ".join(faults))
+
+        # Minimised, a sheet goes alone.
+        subprocess.run(["xdotool", "windowminimize", "--sync", ids["Stavanger"]], check=True, timeout=10)
+        time.sleep(1)
+        screenshot(self.artefacts, "2-sheet-minimised")
+        main = x_window(TITLE)
+        hidden = [n for n, i in (("the main window", main), ("Bergen", ids["Bergen"]),
+                                 ("Kristiansund", ids["Kristiansund"])) if not x_viewable(i)]
+        if hidden:
+            raise StepFailed(f"minimising the sheet of Stavanger hid {hidden} as well")
+        if x_viewable(ids["Stavanger"]):
+            raise StepFailed("the sheet of Stavanger did not minimise")
+        subprocess.run(["xdotool", "windowactivate", "--sync", ids["Stavanger"]], check=True, timeout=10)
+        for name in names[1:]:
+            press(find(sheets[name], "push button", "Close", depth=4))
+            wait_for(f"the sheet of {name} to close", lambda: find(self.app, None, name, depth=0) is None,
+                     timeout=5)
+        # The later steps work on Bergen, selected, and its sheet, which the clicks in the main window put
+        # behind it: a sheet is a window of its own.
+        self.open_sheet("Bergen", open_it=False)
+        subprocess.run(["xdotool", "windowactivate", "--sync", ids["Bergen"]], check=True, timeout=10)
 
     def sheet_texts(self):
         """Every name and text in the sheet, in tree order."""
@@ -582,8 +685,9 @@ class Run:
                     _, when, height, kind = row.strip().split(";")
                     local = datetime.datetime.fromisoformat(when.replace("Z", "+00:00")).astimezone(ZONE)
                     expected.append(("High" if kind == "H" else "Low", local, float(height)))
-        # The page shows four days from the prediction time's; a line gives its time of day only.
-        days = [datetime.date(2025, 9, 10) + datetime.timedelta(days=n) for n in range(4)]
+        # The page shows as many of its seven days from the prediction time's as the sheet's width takes;
+        # a line gives its time of day only.
+        days = [datetime.date(2025, 9, 10) + datetime.timedelta(days=n) for n in range(7)]
         for state, hh, mm, shown in events:
             near = [e for e in expected for d in days if e[0] == state and abs(
                 (e[1] - datetime.datetime(d.year, d.month, d.day, int(hh), int(mm), tzinfo=ZONE))
@@ -773,6 +877,8 @@ class Run:
         close = find(self.sheet, "push button", "Close", depth=4)
         if close is None:
             raise StepFailed("the sheet has no Close button")
+        # In front first: a sheet is a window of its own, which the main window may cover.
+        subprocess.run(["xdotool", "windowactivate", "--sync", x_window("Bergen")], check=True, timeout=10)
         self.click(close)
         wait_for("the sheet to close", lambda: find(self.app, None, "Bergen", depth=0) is None, timeout=5)
         self.sheet = None
@@ -1004,7 +1110,7 @@ class Run:
 
     def run(self):
         steps = [("1-start", self.step_start), ("1-idle-cpu", self.step_idle_cpu),
-                 ("2-find-bergen", self.step_find_bergen),
+                 ("2-find-bergen", self.step_find_bergen), ("2-three-sheets", self.step_three_sheets),
                  ("3-hwlw", self.step_hwlw), ("4-note", self.step_note),
                  ("5-print", self.step_print), ("6-copy", self.step_copy), ("7-export", self.step_export),
                  ("8-exit-restart", self.step_exit_and_restart),

@@ -271,6 +271,23 @@ QScreen* CDlgMonitor::NearestScreen(const QRect& rect)
     return nearest;
 }
 
+QRect CDlgPositioner::CascadeArea(const QWidget* window, const QScreen* screen, QRect work) const
+{
+    if (m_mode < 2 || m_mode > 4)
+        return work;
+    // The cascades start at the main window's corner when it is shown on that screen: a main window that
+    // does not fill the work area would otherwise have its menu bar covered by a cascade from the
+    // screen's corner. The bottom stays the work area's.
+    const QWidget* main = CDlgMonitor::GetMainWindow();
+    if (!main || main == window || !main->isVisible() || main->isMinimized() ||
+        CDlgMonitor::NearestScreen(main) != screen)
+        return work;
+    const QRect frame = ScreenRect(main) & work;
+    if (frame.isEmpty())
+        return work;
+    return QRect(QPoint(frame.left(), frame.top()), QPoint(frame.right(), work.bottom()));
+}
+
 QPoint CDlgPositioner::Candidate(const QWidget* window, QScreen* screen, QRect work, QSize size,
                                  int topLimit) const
 {
@@ -364,10 +381,16 @@ bool CDlgPositioner::PositionWindow(QWidget* window, QWidget* reference, bool ac
     // Placed by the size it will show with, frame included; a hidden window's own size is only a default.
     const QMargins frame = ExpectedFrame(window, {parent, reference, CDlgMonitor::GetMainWindow()});
     const QSize size = LaidOutSize(window).grownBy(frame);
-    const int topLimit = work.top() + 2 * GetSystemMetrics(SM_CYCAPTION) + GetSystemMetrics(SM_CYMENUSIZE);
-    QPoint p = Candidate(window, screen, work, size, topLimit);
     const int right = work.left() + work.width();
     const int bottom = work.top() + work.height();
+    const int belowCaption = 2 * GetSystemMetrics(SM_CYCAPTION) + GetSystemMetrics(SM_CYMENUSIZE);
+    const QRect area = CascadeArea(window, screen, work);
+    // Below the main window's caption and menu bar; where the window is too tall for the room under them,
+    // as high as keeps it on the screen, but never above the work area's own limit.
+    int topLimit = area.top() + belowCaption;
+    if (topLimit > bottom - size.height())
+        topLimit = std::max(bottom - size.height(), work.top() + belowCaption);
+    QPoint p = Candidate(window, screen, area, size, topLimit);
     p.setX(std::max(std::min(p.x(), right - size.width()), work.left()));
     p.setY(std::max(std::min(p.y(), bottom - size.height()), topLimit));
     if (m_mode >= 2 && m_mode <= 4)
@@ -381,6 +404,10 @@ bool CDlgPositioner::PositionWindow(QWidget* window, QWidget* reference, bool ac
     else
         window->move(p);
     window->show();
+    // Shown is not yet in front on X11: a window manager keeps a new window it does not activate under
+    // the active one.
+    if (activate)
+        window->activateWindow();
     // Put right once more by the frame the window system reports; on X11 that comes later.
     if (window->frameGeometry().topLeft() != p && (FrameKnown(window) || frame.isNull()))
         window->move(p);

@@ -1,7 +1,7 @@
 #pragma once
-// Places windows of the program on screen before they are first shown: cascades remembered per screen,
-// centred on the work area without covering another of the program's dialogs, or beside or centred on
-// the parent, always inside the work area of the chosen screen. A window already shown is only brought
+// Places windows of the program on screen before they are first shown: cascades remembered per screen
+// from the main window's corner, centred on the work area without covering another of the program's
+// dialogs, or beside or centred on the parent, always inside the work area of the chosen screen. A window already shown is only brought
 // to the front. Top-level stacking is not readable from Qt, so the program's own top-level windows are
 // kept in activation order here; IsWindowObscured and the covering test read that order.
 
@@ -51,6 +51,9 @@ public:
     int GetMode() const { return m_mode; }
 
 private:
+    // Where the cascading modes start and run: the part of the work area from the main window's top-left
+    // corner down when the main window is shown on that screen, else the work area.
+    QRect CascadeArea(const QWidget* window, const QScreen* screen, QRect work) const;
     QPoint Candidate(const QWidget* window, QScreen* screen, QRect work, QSize size, int topLimit) const;
 
     int m_mode;

@@ -82,6 +82,32 @@ TEST_F(TwoScreensPositioner, CascadesContinueSeparatelyOnEachScreen)
     EXPECT_EQ(Place(2, QSize(300, tall), m_right.get()), QPoint(1280, top));
 }
 
+TEST_F(TwoScreensPositioner, CascadesStartAtTheMainWindowsCornerBelowItsMenuBar)
+{
+    // A main window that does not fill its screen: the cascades start from its corner, not the screen's.
+    m_left->setGeometry(300, 200, 800, 600);
+    m_left->show();
+    CDlgMonitor::SetMainWindow(m_left.get());
+    const QRect main = m_left->frameGeometry();
+    const int x = main.left();
+    const int y = main.top() + top;
+    const QSize size(300, 200);
+    EXPECT_EQ(Place(2, size, m_left.get()), QPoint(x, y));
+    EXPECT_EQ(Place(2, size, m_left.get()), QPoint(x, y + 2 * c));
+    EXPECT_EQ(Place(3, size, m_left.get()), QPoint(main.left() + main.width() - 300, y));
+    EXPECT_EQ(Place(4, size, m_left.get()), QPoint(x, y));
+    // Too tall for the room below the menu bar: as high as keeps it on the screen, never above the screen's
+    // own limit.
+    EXPECT_EQ(Place(4, QSize(300, 1024 - y + 50), m_left.get()), QPoint(x, y - 50));
+    EXPECT_EQ(Place(4, QSize(300, 1000), m_left.get()).y(), top);
+    // On the other screen the main window is not: its work area as before.
+    EXPECT_EQ(Place(2, size, m_right.get()), QPoint(1280, top));
+    // Nor when the main window is hidden.
+    m_left->hide();
+    CDlgPositioner::ForgetPositions();
+    EXPECT_EQ(Place(2, size, m_left.get()), QPoint(0, top));
+}
+
 TEST_F(TwoScreensPositioner, DiagonalCascadeStartsOverWhenItNoLongerFits)
 {
     const QSize size(400, 700);

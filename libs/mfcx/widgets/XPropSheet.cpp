@@ -15,6 +15,7 @@
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -448,6 +449,11 @@ void CXPropSheet::Create(bool show)
     if (env::IsRightToLeftLayout())
         setLayoutDirection(Qt::RightToLeft);
     m_modeless = true;
+    // An X11 window manager minimises a window that is transient for another together with that one, and
+    // so the whole program with one sheet: a sheet that can be minimised is a window of its own there,
+    // still owned by its parent here.
+    if (windowType() == Qt::Dialog && windowFlags().testFlag(Qt::WindowMinimizeButtonHint))
+        setWindowFlags((windowFlags() & ~Qt::WindowType_Mask) | Qt::Window);
     if (show)
     {
         QWidget::show();
@@ -522,6 +528,20 @@ bool CXPropSheet::OnInitDialog()
     m_switching = false;
     m_pages[std::size_t(start)]->OnSetActive();
     return true;
+}
+
+QSize CXPropSheet::sizeHint() const
+{
+    QSize hint = QDialog::sizeHint();
+    if (!m_tabs || !m_layout)
+        return hint;
+    // Qt's tab widget asks for at most 200 pixels of a tab bar that scrolls: the sheet asks for room for
+    // every tab's label, which the user can still take away.
+    const QMargins margins = m_layout->contentsMargins();
+    const int frame = 2 * m_tabs->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, m_tabs);
+    hint.setWidth(std::max(hint.width(),
+                           m_tabs->tabBar()->sizeHint().width() + margins.left() + margins.right() + frame));
+    return hint;
 }
 
 void CXPropSheet::OnInterestChanged(void*)

@@ -103,6 +103,8 @@ public:
 
     void OnInterestChanged(void* hint) override;
     void setVisible(bool visible) override;
+    // Wide enough for every tab's label.
+    QSize sizeHint() const override;
     void reject() override { OnCommand(2); }
 
 protected:

@@ -19,6 +19,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTest>
 #include <QTextEdit>
 #include <QTimer>
@@ -200,6 +201,35 @@ TEST_F(XPropSheet, AModelessSheetOpensWithRoomForEveryPage)
         }
         sheet.hide();
     }
+}
+
+TEST_F(XPropSheet, AModelessSheetOpensWithEveryTabLabelInView)
+{
+    // Eight narrow pages whose labels together are far wider than any page (and than the 200 pixels a
+    // scrolling tab bar asks of Qt's tab widget).
+    CXPropSheet sheet;
+    std::vector<std::shared_ptr<CTextPage>> pages;
+    for (int i = 0; i < 8; ++i)
+    {
+        auto& page = pages.emplace_back(std::make_shared<CTextPage>(i % 2 ? m_a : m_b));
+        page->resize(120, 80);
+        sheet.AddSharedPage(page);
+    }
+    sheet.Create(false);
+    sheet.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
+    auto* tabs = sheet.findChild<QTabBar*>();
+    ASSERT_NE(tabs, nullptr);
+    ASSERT_EQ(tabs->count(), 8);
+    ASSERT_GT(tabs->sizeHint().width(), 200);
+    for (int i = 0; i < tabs->count(); ++i)
+    {
+        const QRect tab = tabs->tabRect(i);
+        EXPECT_TRUE(tabs->rect().contains(tab)) << i << " at " << tab.x() << "+" << tab.width() << " of "
+                                                << tabs->width();
+    }
+    // The user may still make it narrower: the tabs scroll then.
+    EXPECT_LT(sheet.minimumSizeHint().width(), tabs->sizeHint().width());
 }
 
 TEST_F(XPropSheet, AModelessSheetAsksItsPagesThenDiscardsAndHides)
