@@ -19,9 +19,11 @@
 
 #include <QDir>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <memory>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -153,9 +155,28 @@ TEST_F(SampleAccuracy, HighAndLowWatersWithinTenMinutesAndFiveCentimetres)
     }
 }
 
+// The diamonds' rates against the streams' exact harmonic rates over the 13 hours of each row set: each
+// station at springs and at neaps, the worst miss and the root mean square (knots) within these bounds.
+struct SDiamondBound
+{
+    const char16_t* number;
+    const char16_t* kind;
+    double worst;
+    double rms;
+};
+constexpr SDiamondBound kDiamondBounds[] = {
+    // The rows hold a mean tide; a single tide departs from them by the diurnal inequality. At neaps the
+    // rows are scaled by the range of the one half-tide at the neap instant, which that inequality moves
+    // most at ACT6651: 1.59 m against this tide's 1.14 m (mean neap range 1.34 m), 0.48 knot off.
+    {u"ACT6651", u"N", 0.5, 0.35},
+    {u"ACT6651", u"S", 0.25, 0.14},
+    {u"DEB2129", u"N", 0.3, 0.16},
+    {u"DEB2129", u"S", 0.3, 0.17},
+};
+
 TEST_F(SampleAccuracy, DiamondRatesFollowTheStreamsAtSpringsAndNeaps)
 {
-    std::map<QString, int> counts;
+    std::map<QString, std::vector<double>> misses;
     for (const SRow& r : ReadRows(u"sample_streams.csv"_s))
     {
         SCOPED_TRACE((r.number + u' ' + r.kind).toStdString());
@@ -166,12 +187,22 @@ TEST_F(SampleAccuracy, DiamondRatesFollowTheStreamsAtSpringsAndNeaps)
         const double along = (velocity.GetEast() * std::sin(r.flood * kRadiansPerDegree) +
                               velocity.GetNorth() * std::cos(r.flood * kRadiansPerDegree)) /
                              kKnot;
-        // The rows hold a mean tide; a single tide departs from them by the diurnal inequality. At neaps
-        // the rows are scaled by the range of the one half-tide at the neap instant, which that inequality
-        // moves most: here 1.59 m against this tide's 1.14 m (mean neap range 1.34 m), 0.48 knot off.
-        EXPECT_NEAR(along, r.value, r.kind == u"S"_s ? 0.3 : 0.5);
-        ++counts[r.number];
+        misses[r.number + u' ' + r.kind].push_back(along - r.value);
     }
-    EXPECT_EQ(counts.size(), 2u);
+    ASSERT_EQ(misses.size(), std::size(kDiamondBounds));
+    for (const SDiamondBound& b : kDiamondBounds)
+    {
+        const QString key = QString::fromUtf16(b.number) + u' ' + QString::fromUtf16(b.kind);
+        const std::vector<double>& m = misses[key];
+        ASSERT_EQ(m.size(), 13u) << key.toStdString();
+        double worst = 0, sum = 0;
+        for (const double d : m)
+        {
+            worst = std::max(worst, std::fabs(d));
+            sum += d * d;
+        }
+        EXPECT_LE(worst, b.worst) << key.toStdString();
+        EXPECT_LE(std::sqrt(sum / 13), b.rms) << key.toStdString();
+    }
 }
 } // namespace

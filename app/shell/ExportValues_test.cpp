@@ -224,7 +224,7 @@ TEST_F(ExportValues, PortsMatchTheExpectationsAndThePredictor)
     }
 }
 
-// A stream at springs at one minute: the rate along the flood direction within 0.3 knot of the
+// A stream at springs at one minute: the rate along the flood direction within 0.25 knot of the
 // expectations, speed and bearing the predictor's velocity.
 TEST_F(ExportValues, StreamRatesMatchTheExpectationsAndThePredictor)
 {
@@ -253,7 +253,7 @@ TEST_F(ExportValues, StreamRatesMatchTheExpectationsAndThePredictor)
         EXPECT_NEAR(speed * std::sin(bearing * kRadiansPerDegree), own.GetEast(), 1e-9);
         EXPECT_NEAR(speed * std::cos(bearing * kRadiansPerDegree), own.GetNorth(), 1e-9);
         const double along = speed * std::cos((bearing - x.flood) * kRadiansPerDegree) / kKnot;
-        EXPECT_NEAR(along, x.value, 0.3) << r.at(u"Time"_s).toStdString();
+        EXPECT_NEAR(along, x.value, 0.25) << r.at(u"Time"_s).toStdString();
         ++compared;
     }
     EXPECT_GE(compared, 10);

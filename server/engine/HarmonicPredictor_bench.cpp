@@ -1,6 +1,7 @@
 // Heights and high and low waters of a 37-constituent station over a year, asked for in one call and day
 // by day.
 
+#include "engine/HarmonicSum.h"
 #include "engine/Harmonics.h"
 #include "engine/PortHarmonicPredictor.h"
 #include "recordwriter/RecordWriter.h"
@@ -69,6 +70,22 @@ void BM_HeightsYearOneCall(benchmark::State& state)
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kMinutesPerYear));
 }
 BENCHMARK(BM_HeightsYearOneCall)->Unit(benchmark::kMillisecond);
+
+// The same with each kind of machine's kernels on this one (0 plain, 1 256-bit with fused multiply-add, 2
+// 512-bit): what a machine without the widest vectors gets.
+void BM_HeightsYearOneCallKernels(benchmark::State& state)
+{
+    if (!SelectHarmonicKernels(static_cast<int>(state.range(0))))
+    {
+        state.SkipWithError("this machine lacks these kernels");
+        return;
+    }
+    BM_HeightsYearOneCall(state);
+    for (int variant = 2; variant >= 0 && !SelectHarmonicKernels(variant); --variant)
+    {
+    }
+}
+BENCHMARK(BM_HeightsYearOneCallKernels)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 void BM_HeightsYearDayByDay(benchmark::State& state)
 {

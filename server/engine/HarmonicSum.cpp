@@ -105,11 +105,18 @@ struct SKernels
     decltype(&plain::Heights) heights;
     decltype(&plain::RateStart) rateStart;
     decltype(&plain::RateStep) rateStep;
+    decltype(&plain::HeightStep) heightStep;
+    // Whether heights a step apart are turned on rather than worked out afresh: the 512-bit kernels work
+    // eight heights out at once faster than they turn the terms one height on.
+    bool stepHeights;
 };
-constexpr SKernels kPlain{plain::Height, plain::Rate, plain::Heights, plain::RateStart, plain::RateStep};
-constexpr SKernels kWide{wide::Height, wide::Rate, wide::Heights, wide::RateStart, wide::RateStep};
-constexpr SKernels kWidest{widest::Height, widest::Rate, widest::Heights, widest::RateStart,
-                           widest::RateStep};
+constexpr SKernels kPlain{plain::Height,     plain::Rate, plain::Heights, plain::RateStart, plain::RateStep,
+                          plain::HeightStep, true};
+constexpr SKernels kWide{wide::Height,   wide::Rate,       wide::Heights, wide::RateStart,
+                         wide::RateStep, wide::HeightStep, true};
+constexpr SKernels kWidest{
+    widest::Height,     widest::Rate, widest::Heights, widest::RateStart, widest::RateStep,
+    widest::HeightStep, false};
 
 bool Supports(int variant)
 {
@@ -219,6 +226,41 @@ double CHarmonicTerms::StepRate(const CRateSteps& steps, std::size_t kind, bool 
 {
     return Kernels().rateStep(AmplitudeSpeed(), m_padded, steps.Cos(kind), steps.Sin(kind), back ? -1.0 : 1.0,
                               state.s.data(), state.c.data());
+}
+
+void CHarmonicTerms::SumHeightsStepped(const double* t, std::size_t n, const CRateSteps& steps, double step,
+                                       CRateState& state, double* out) const
+{
+    const SKernels& kernels = Kernels();
+    bool vector = m_vector && kernels.stepHeights;
+    for (std::size_t j = 0; j < n && vector; ++j)
+        vector = InVectorRange(t[j]);
+    if (!vector)
+    {
+        SumHeights(t, n, out);
+        return;
+    }
+    // Each turn rounds: a run of turns starts afresh now and then, which keeps them far below 1e-12 m.
+    constexpr std::size_t kTurns = 64;
+    double start = 0.0;
+    for (std::size_t j = 0; j < n; ++j)
+    {
+        const std::size_t k = j % kTurns;
+        if (k == 0)
+        {
+            StartRate(t[j], state);
+            out[j] = SumHeight(t[j]);
+            start = t[j];
+            continue;
+        }
+        double rate = 0.0;
+        const double h = kernels.heightStep(Amplitude(), AmplitudeSpeed(), m_padded, steps.Cos(0),
+                                            steps.Sin(0), state.s.data(), state.c.data(), &rate);
+        // A time off its place by e minutes (its own rounding) turns each term by w e more: to first order
+        // the height moves by -e x rate.
+        const double e = t[j] - (start + static_cast<double>(k) * step);
+        out[j] = h - e * kRadiansPerDegree * rate;
+    }
 }
 
 void CRateSteps::Build(const CHarmonicTerms& terms, std::initializer_list<double> minutes)

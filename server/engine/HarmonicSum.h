@@ -50,6 +50,12 @@ public:
     double SumRate(double t) const;
     // out[j] = SumHeight(t[j]) for j < n, with the terms summed in list order.
     void SumHeights(const double* t, std::size_t n, double* out) const;
+    // The same for times about step minutes apart (t[0] + j step, give or take their rounding), steps built
+    // for these speeds with step as its first kind: where that is faster (not the 512-bit kernels) the
+    // terms are turned on from time to time rather than worked out afresh, within a few 1e-13 of SumHeight
+    // for heights of a few metres. state is working room.
+    void SumHeightsStepped(const double* t, std::size_t n, const CRateSteps& steps, double step,
+                           CRateState& state, double* out) const;
 
     // Whether SumRate at t can start a run of steps (StartRate, then StepRate).
     bool CanStep(double t) const;

@@ -97,6 +97,41 @@ TEST_P(HarmonicSum, AgreesWithTheLibrary)
     }
 }
 
+// Heights turned on step by step agree with those worked out afresh, for steps of a second to ten minutes,
+// forwards and back, times jittered by their own rounding, and runs long enough to start afresh; a time
+// outside the day sends the whole run the fresh way.
+TEST_P(HarmonicSum, SteppedHeightsAgreeWithFreshOnes)
+{
+    std::mt19937_64 random(GetParam() + 7);
+    std::uniform_real_distribution<double> phase(-720.0, 720.0), speed(-3.0, 3.0), amplitude(0.0, 2.0),
+        jitter(-2e-8, 2e-8);
+    for (const double step : {1.0, 1.0 / 60, 10.0, -1.0})
+    {
+        const std::size_t count = 37;
+        CHarmonicTerms terms;
+        terms.Resize(count);
+        for (std::size_t i = 0; i < count; ++i)
+            terms.Set(i, phase(random), speed(random), amplitude(random));
+        terms.Seal();
+        CRateSteps steps;
+        steps.Build(terms, {step});
+        CRateState state;
+        const std::size_t n = 140;
+        std::vector<double> times(n), heights(n), fresh(n);
+        const double first = step > 0 ? 3.5 : 1436.5;
+        for (std::size_t j = 0; j < n; ++j)
+            times[j] = first + static_cast<double>(j) * step + jitter(random);
+        terms.SumHeightsStepped(times.data(), n, steps, step, state, heights.data());
+        for (std::size_t j = 0; j < n; ++j)
+            EXPECT_NEAR(heights[j], terms.SumHeight(times[j]), 2e-13) << step << " " << j;
+
+        times[n - 1] = 1441.0;
+        terms.SumHeightsStepped(times.data(), n, steps, step, state, heights.data());
+        terms.SumHeights(times.data(), n, fresh.data());
+        EXPECT_EQ(heights, fresh) << step;
+    }
+}
+
 // Arguments beyond the reduction's range, and times outside the day, take the library's path.
 TEST_P(HarmonicSum, LibraryPathBeyondTheRange)
 {

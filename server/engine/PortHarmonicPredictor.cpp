@@ -262,9 +262,23 @@ void CPortHarmonicPredictor::GetHeights(const pvc::CDateTime& start, const pvc::
     double day = 0.0;
     std::size_t runStart = 0;
     std::size_t runLength = 0;
+    // The terms of one list keep their speeds from day to day: the step's turns are worked out once.
+    const double stepMinutes = increment * 24 * 60;
+    CRateSteps steps;
+    CRateState state;
     auto flush = [&]()
     {
-        terms->SumHeights(minutes.data(), runLength, heights.data() + runStart);
+        if (runLength > 1 && std::isfinite(stepMinutes) && terms->CanStep(minutes[0]))
+        {
+            if (!steps.Fits(*terms))
+                steps.Build(*terms, {stepMinutes});
+            terms->SumHeightsStepped(minutes.data(), runLength, steps, stepMinutes, state,
+                                     heights.data() + runStart);
+        }
+        else
+        {
+            terms->SumHeights(minutes.data(), runLength, heights.data() + runStart);
+        }
         for (std::size_t j = runStart; j < runStart + runLength; ++j)
             heights[j] += level;
         runStart += runLength;

@@ -369,22 +369,34 @@ TEST(PortHarmonicPredictor, RateAndCurvatureSigns)
     }
 }
 
-// Batches give exactly what single calls give, across midnights and ten-day blocks, and in a zone.
+// Batches give what single calls give, to 1e-12 m, across midnights and ten-day blocks, and in a zone; also
+// a minute apart over a year, where the batch turns its terms on from minute to minute.
 TEST(PortHarmonicPredictor, BatchHeights)
 {
     const CPortHarmonicPredictor p = Make(Station("boston"));
-    std::vector<double> heights(3 * 1440 + 7);
-    const pvc::CDateTime start = Utc(2025, 1, 8, 21, 3);
-    const pvc::CDateTimeSpan step(0, 0, 11, 0, 0);
-    p.GetHeights(start, step, heights);
-    for (std::size_t j = 0; j < heights.size(); j += 37)
+    struct SBatch
     {
-        pvc::CDistance h;
-        p.GetHeight(pvc::CDateTime(start.GetValue() + static_cast<double>(j) * step.GetValue()), h);
-        EXPECT_NEAR(heights[j], Metres(h), 1e-12) << j;
+        pvc::CDateTime start;
+        pvc::CDateTimeSpan step;
+        std::size_t count;
+        std::size_t every;
+    };
+    for (const SBatch& b : {SBatch{Utc(2025, 1, 8, 21, 3), pvc::CDateTimeSpan(0, 0, 11, 0, 0), 3 * 1440 + 7, 37},
+                            SBatch{Utc(2025, 1, 1), pvc::CDateTimeSpan(0, 0, 1, 0, 0), 365 * 1440, 1}})
+    {
+        std::vector<double> heights(b.count);
+        p.GetHeights(b.start, b.step, heights);
+        double worst = 0;
+        for (std::size_t j = 0; j < heights.size(); j += b.every)
+        {
+            pvc::CDistance h;
+            p.GetHeight(pvc::CDateTime(b.start.GetValue() + static_cast<double>(j) * b.step.GetValue()), h);
+            worst = std::max(worst, std::fabs(heights[j] - Metres(h)));
+        }
+        EXPECT_LE(worst, 1e-12) << b.count;
     }
     std::vector<double> none;
-    p.GetHeights(start, step, none);
+    p.GetHeights(Utc(2025, 1, 8, 21, 3), pvc::CDateTimeSpan(0, 0, 11, 0, 0), none);
 }
 
 // Beyond the days the arguments count, a time has no height or rate: they come out not a number. Inside

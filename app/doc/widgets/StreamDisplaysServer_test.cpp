@@ -19,7 +19,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <map>
+#include <utility>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -130,9 +134,26 @@ TEST_F(StreamDisplaysServer, DiamondShowsExactlyTheServersRows)
     }
 }
 
+// Each station's worst miss and root mean square (knots) at springs and at neaps: the diamonds' own
+// departure from the streams, as SampleAccuracy_test.cpp finds it (the neaps of ACT6651 carry the reference's
+// diurnal inequality); the texts' rounding (0.05 knot, half a degree) is well inside them.
+struct SRateBound
+{
+    const char16_t* number;
+    bool springs;
+    double worst;
+    double rms;
+};
+constexpr SRateBound kRateBounds[] = {
+    {u"ACT6651", false, 0.5, 0.35},
+    {u"ACT6651", true, 0.25, 0.14},
+    {u"DEB2129", false, 0.3, 0.16},
+    {u"DEB2129", true, 0.3, 0.17},
+};
+
 TEST_F(StreamDisplaysServer, RatesAgreeWithTheIndependentExpectations)
 {
-    std::map<QString, int> counts;
+    std::map<std::pair<QString, bool>, std::vector<double>> misses;
     std::map<QString, std::unique_ptr<hv::CStreamRatesTableWnd>> tables;
     for (const SStreamExpected& e : ReadExpected())
     {
@@ -176,10 +197,22 @@ TEST_F(StreamDisplaysServer, RatesAgreeWithTheIndependentExpectations)
         const double t0 = samples[i].time.ToOleDate(pvc::CTimeZone::GetDefault(), 2);
         const double t1 = samples[i + 1].time.ToOleDate(pvc::CTimeZone::GetDefault(), 2);
         const double f = (e.time.ToOleDate(pvc::CTimeZone::GetDefault(), 2) - t0) / (t1 - t0);
-        // The texts' rounding (0.05 knot, half a degree) is well inside the bounds.
-        EXPECT_NEAR(along[0] + f * (along[1] - along[0]), e.knots, e.springs ? 0.3 : 0.5);
-        ++counts[e.number];
+        misses[{e.number, e.springs}].push_back(along[0] + f * (along[1] - along[0]) - e.knots);
     }
-    EXPECT_EQ(counts.size(), 2u);
+    ASSERT_EQ(misses.size(), std::size(kRateBounds));
+    for (const SRateBound& b : kRateBounds)
+    {
+        const std::vector<double>& m = misses[{QString::fromUtf16(b.number), b.springs}];
+        SCOPED_TRACE(QString::fromUtf16(b.number).toStdString() + (b.springs ? " S" : " N"));
+        ASSERT_EQ(m.size(), 13u);
+        double worst = 0, sum = 0;
+        for (const double d : m)
+        {
+            worst = std::max(worst, std::fabs(d));
+            sum += d * d;
+        }
+        EXPECT_LE(worst, b.worst);
+        EXPECT_LE(std::sqrt(sum / 13), b.rms);
+    }
 }
 } // namespace
