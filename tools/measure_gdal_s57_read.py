@@ -62,7 +62,7 @@ def measure(paths):
 
 
 def synthetic_cells(bench, folder):
-    subprocess.run([bench, "--benchmark_filter=BM_LoadCell/0/", "--benchmark_min_time=0.001"], check=True,
+    subprocess.run([bench, "--benchmark_filter=BM_LoadCell(Holes)?/0/", "--benchmark_min_time=0.001"], check=True,
                    env=dict(os.environ, ZV_S57_BENCH_CELLS=folder), stdout=subprocess.DEVNULL)
     return sorted(os.path.join(folder, name) for name in os.listdir(folder))
 
@@ -90,11 +90,11 @@ def write(path, reader, result):
 def bench_seconds(bench, cpus):
     """The benchmark's best single full load of each cell in seconds (of RUNS), run on the processors `cpus`."""
     # No least time: each repetition is one load, as each of GDAL's runs is one read.
-    run = subprocess.run([bench, "--benchmark_filter=BM_LoadCell(Large|Real)?/3/", "--benchmark_min_time=0",
+    run = subprocess.run([bench, "--benchmark_filter=BM_LoadCell(Large|Real|Holes)?/3/", "--benchmark_min_time=0",
                           f"--benchmark_repetitions={RUNS}", "--benchmark_format=json"], check=True,
                          capture_output=True, text=True, preexec_fn=lambda: os.sched_setaffinity(0, cpus))
     names = {"BM_LoadCell/3": "synthetic-10mb", "BM_LoadCellLarge/3": "synthetic-large",
-             "BM_LoadCellReal/3": "US4MD81M"}
+             "BM_LoadCellReal/3": "US4MD81M", "BM_LoadCellHoles/3": "synthetic-holes"}
     best = {}
     for entry in json.loads(run.stdout)["benchmarks"]:
         if entry.get("run_type") != "iteration" or entry.get("error_occurred"):

@@ -2,6 +2,7 @@
 //   10 MB: 3,000 areas and 3,000 lines, each on one closed edge of 200 vertices, and sounding nodes.
 //   large: 15,000 areas and 15,000 lines, each on two edges of 33 vertices (60,000 edges, 2 million
 //          vertices), and sounding nodes; asked for as a 20 MB cell, 29 MB as this writer lays it out.
+//   holes: four depth areas of 400 islands each (HolesCell), 714 kB.
 // Each runs at tolerance 0 and 0.00003. The phases are measured apart on the 10 MB cell: vectors alone
 // (every vector unreferenced), vectors and line features, and the whole load (areas are the rest).
 // GDAL's S-57 reader on the same files is measured once by tools/measure_gdal_s57_read.py (CI has no
@@ -124,6 +125,107 @@ std::string SyntheticCell(int shapes, int edges, int vertices, Content content)
     return b;
 }
 
+// Areas with many holes, as cells of archipelagos have them: `areas` depth areas side by side, each a square
+// of four edges holding `side` x `side` islands, each island a closed edge of `vertices` points that is a hole
+// of its depth area and the outer ring of a land area of its own: 714 kB with the defaults.
+std::string HolesCell(int areas = 4, int side = 20, int vertices = 24)
+{
+    std::string b = w::CellDdr().Build() + w::Record(1).Field("DSID", w::Dsid()).Field("DSSI", w::Dssi()).Build() +
+                    w::Record(2).Field("DSPM", w::Dspm()).Build();
+    std::uint16_t record = 3;
+    constexpr std::int32_t kSquare = 9000000, kGap = 1000000, kSouth = 500000000, kRadius = 100000;
+    const std::int32_t step = kSquare / side;
+    const auto west = [&](int a) { return a * (kSquare + kGap); };
+    // Nodes: the squares' corners, then one per island.
+    const auto cornerId = [](int a, int k) { return static_cast<std::uint32_t>(a * 4 + k + 1); };
+    const auto islandId = [&](int a, int i) { return static_cast<std::uint32_t>(areas * 4 + a * side * side + i + 1); };
+    const auto islandCentre = [&](int a, int i) {
+        return std::pair<std::int32_t, std::int32_t>{kSouth + (i / side) * step + step / 2,
+                                                     west(a) + (i % side) * step + step / 2};
+    };
+    const auto islandAt = [&](int a, int i, int v) {
+        const auto [lat, lon] = islandCentre(a, i);
+        // Anticlockwise from east, a little out of round so no two islands are alike.
+        const double t = 2 * std::numbers::pi * v / vertices;
+        const double r = kRadius * (1 + 0.3 * std::sin(3 * t + i));
+        return std::pair<std::int32_t, std::int32_t>{lat + static_cast<std::int32_t>(r * std::sin(t)),
+                                                     lon + static_cast<std::int32_t>(r * std::cos(t))};
+    };
+    const auto corner = [&](int a, int k) {
+        // Clockwise from the south-west corner: north-west, north-east, south-east.
+        const std::int32_t lat = k == 1 || k == 2 ? kSouth + kSquare : kSouth;
+        const std::int32_t lon = k >= 2 ? west(a) + kSquare : west(a);
+        return std::pair<std::int32_t, std::int32_t>{lat, lon};
+    };
+    for (int a = 0; a < areas; ++a)
+        for (int k = 0; k < 4; ++k)
+            b += w::Record(record++).Field("VRID", w::Vrid(120, cornerId(a, k))).Field("SG2D", w::Sg2d({corner(a, k)})).Build();
+    for (int a = 0; a < areas; ++a)
+        for (int i = 0; i < side * side; ++i)
+            b += w::Record(record++)
+                     .Field("VRID", w::Vrid(120, islandId(a, i)))
+                     .Field("SG2D", w::Sg2d({islandAt(a, i, 0)}))
+                     .Build();
+    const auto sideEdge = [&](int a, int k) { return static_cast<std::uint32_t>(a * 4 + k + 1); };
+    const auto islandEdge = [&](int a, int i) { return static_cast<std::uint32_t>(100000 + a * side * side + i); };
+    for (int a = 0; a < areas; ++a)
+        for (int k = 0; k < 4; ++k)
+            b += w::Record(record++)
+                     .Field("VRID", w::Vrid(130, sideEdge(a, k)))
+                     .Field("VRPT", w::Vrpt({{120, cornerId(a, k), 255, 255, 1, 255},
+                                             {120, cornerId(a, (k + 1) % 4), 255, 255, 2, 255}}))
+                     .Build();
+    for (int a = 0; a < areas; ++a)
+        for (int i = 0; i < side * side; ++i)
+        {
+            std::vector<std::pair<std::int32_t, std::int32_t>> points;
+            for (int v = 1; v < vertices; ++v)
+                points.push_back(islandAt(a, i, v));
+            b += w::Record(record++)
+                     .Field("VRID", w::Vrid(130, islandEdge(a, i)))
+                     .Field("VRPT", w::Vrpt({{120, islandId(a, i), 255, 255, 1, 255},
+                                             {120, islandId(a, i), 255, 255, 2, 255}}))
+                     .Field("SG2D", w::Sg2d(points))
+                     .Build();
+        }
+    std::uint32_t feature = 0;
+    for (int a = 0; a < areas; ++a)
+    {
+        w::SFrid frid;
+        frid.rcid = ++feature;
+        frid.prim = 3;
+        frid.objl = 42;
+        frid.grup = 1;
+        std::vector<w::SPointer> pointers;
+        for (int k = 0; k < 4; ++k)
+            pointers.push_back({130, sideEdge(a, k), 1, 1, 255, 255});
+        // The islands run anticlockwise, as holes do.
+        for (int i = 0; i < side * side; ++i)
+            pointers.push_back({130, islandEdge(a, i), 1, 2, 255, 255});
+        b += w::Record(record++)
+                 .Field("FRID", w::Frid(frid))
+                 .Field("FOID", w::Foid(550, feature, 1))
+                 .Field("ATTF", w::Attributes({{87, "5"}, {88, "10"}}))
+                 .Field("FSPT", w::Fspt(pointers))
+                 .Build();
+    }
+    for (int a = 0; a < areas; ++a)
+        for (int i = 0; i < side * side; ++i)
+        {
+            w::SFrid frid;
+            frid.rcid = ++feature;
+            frid.prim = 3;
+            frid.objl = 71;
+            frid.grup = 1;
+            b += w::Record(record++)
+                     .Field("FRID", w::Frid(frid))
+                     .Field("FOID", w::Foid(550, feature, 1))
+                     .Field("FSPT", w::Fspt({{130, islandEdge(a, i), 2, 1, 255, 255}}))
+                     .Build();
+        }
+    return b;
+}
+
 QString Name(int megabytes)
 {
     return megabytes == 10 ? QStringLiteral("10mb") : QStringLiteral("large");
@@ -146,15 +248,31 @@ const std::string& Cell(int megabytes, Content content = Content::All)
     return megabytes == 20 ? cells[3] : cells[static_cast<int>(content)];
 }
 
-// GDAL's reading speed in bytes per second for the cell of that size, 0 when not measured.
-double GdalBytesPerSecond(int megabytes)
+// GDAL's reading speed in bytes per second for the synthetic cell of that name, 0 when not measured.
+double GdalBytesPerSecond(const QString& name)
 {
     static const QJsonObject measured =
         QJsonDocument::fromJson(zvtest::ReadSourceFile(QStringLiteral("libs/s57/LoadCell_gdal.json"))).object();
-    return measured.value(QStringLiteral("synthetic-") + Name(megabytes))
+    return measured.value(QStringLiteral("synthetic-") + name)
         .toObject()
         .value(QStringLiteral("bytes_per_second"))
         .toDouble();
+}
+
+const std::string& Holes()
+{
+    static const std::string cell = []
+    {
+        std::string bytes = HolesCell();
+        if (const char* folder = std::getenv("ZV_S57_BENCH_CELLS"))
+        {
+            QFile file(QString::fromLocal8Bit(folder) + QStringLiteral("/synthetic-holes.000"));
+            if (file.open(QIODevice::WriteOnly))
+                file.write(bytes.data(), static_cast<qint64>(bytes.size()));
+        }
+        return bytes;
+    }();
+    return cell;
 }
 
 std::unique_ptr<s57::CCell> LoadOnce(const std::string& cell, double tolerance)
@@ -167,7 +285,7 @@ std::unique_ptr<s57::CCell> LoadOnce(const std::string& cell, double tolerance)
     return loaded;
 }
 
-void Load(benchmark::State& state, const std::string& cell, int megabytes)
+void Load(benchmark::State& state, const std::string& cell, const QString& name)
 {
     const double tolerance = static_cast<double>(state.range(0)) * 0.00001;
     for (auto _ : state)
@@ -181,19 +299,26 @@ void Load(benchmark::State& state, const std::string& cell, int megabytes)
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(cell.size()));
     state.counters["MB"] = static_cast<double>(cell.size()) / 1e6;
-    if (const double gdal = megabytes ? GdalBytesPerSecond(megabytes) : 0; gdal > 0)
+    if (const double gdal = name.isEmpty() ? 0 : GdalBytesPerSecond(name); gdal > 0)
         state.counters["x_gdal"] =
             benchmark::Counter(static_cast<double>(cell.size()) / gdal, benchmark::Counter::kIsIterationInvariantRate);
 }
 
 void BM_LoadCell(benchmark::State& state)
 {
-    Load(state, Cell(10), 10);
+    Load(state, Cell(10), Name(10));
 }
 
 void BM_LoadCellLarge(benchmark::State& state)
 {
-    Load(state, Cell(20), 20);
+    Load(state, Cell(20), Name(20));
+}
+
+// 1,600 islands in four depth areas, each island a hole of its area and a land area of its own: the area
+// assembly's hole placement and bridges (a real 380 kB cell of that kind loaded in twice GDAL's time).
+void BM_LoadCellHoles(benchmark::State& state)
+{
+    Load(state, Holes(), QStringLiteral("holes"));
 }
 
 void BM_FreeCellLarge(benchmark::State& state)
@@ -244,12 +369,12 @@ void BM_LoadCellReal(benchmark::State& state)
 
 void BM_LoadCellPhaseVectors(benchmark::State& state)
 {
-    Load(state, Cell(10, Content::Vectors), 0);
+    Load(state, Cell(10, Content::Vectors), QString());
 }
 
 void BM_LoadCellPhaseLines(benchmark::State& state)
 {
-    Load(state, Cell(10, Content::Lines), 0);
+    Load(state, Cell(10, Content::Lines), QString());
 }
 } // namespace
 
@@ -257,6 +382,7 @@ void BM_LoadCellPhaseLines(benchmark::State& state)
 // calling thread's processor time.
 BENCHMARK(BM_LoadCell)->Arg(0)->Arg(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LoadCellLarge)->Arg(0)->Arg(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LoadCellHoles)->Arg(0)->Arg(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FreeCellLarge)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadCellReal)->Arg(0)->Arg(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LoadCellPhaseVectors)->Arg(0)->Arg(3)->Unit(benchmark::kMillisecond)->UseRealTime();

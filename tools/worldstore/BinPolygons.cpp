@@ -349,3 +349,41 @@ SBinResult BuildBinPolygons(const SBin& source)
     return result;
 }
 } // namespace worldstore
+
+namespace worldstore
+{
+std::vector<bool> CollapsedPolygons(const std::vector<int>& microFractions, const std::vector<int>& parents,
+                                    int minMicroFraction)
+{
+    const std::size_t n = microFractions.size();
+    // 0 unknown, 1 kept, 2 left out, 3 being decided (a parent chain that loops keeps its polygons).
+    std::vector<std::uint8_t> state(n, 0);
+    std::vector<std::size_t> chain;
+    for (std::size_t i = 0; i < n; ++i)
+    {
+        std::size_t at = i;
+        while (state[at] == 0)
+        {
+            if (microFractions[at] < minMicroFraction)
+            {
+                state[at] = 2;
+                break;
+            }
+            state[at] = 3;
+            chain.push_back(at);
+            const int parent = at < parents.size() ? parents[at] : -1;
+            if (parent < 0 || static_cast<std::size_t>(parent) >= n)
+                break;
+            at = static_cast<std::size_t>(parent);
+        }
+        const std::uint8_t verdict = state[at] == 2 ? 2 : 1;
+        for (const std::size_t c : chain)
+            state[c] = verdict;
+        chain.clear();
+    }
+    std::vector<bool> collapsed(n);
+    for (std::size_t i = 0; i < n; ++i)
+        collapsed[i] = state[i] == 2;
+    return collapsed;
+}
+} // namespace worldstore

@@ -67,6 +67,13 @@ struct SBinResult
 // The polygons of levels 1 to 4.
 SBinResult BuildBinPolygons(const SBin& bin);
 
+// Which polygons of the source to leave out: those the resolution collapsed (their area here less than
+// minMicroFraction millionths of their area at full resolution; the source's thinning turns small lakes and
+// islands into slivers drawn as strokes), and every polygon within one left out. parents[i] is the polygon
+// holding polygon i, or -1.
+std::vector<bool> CollapsedPolygons(const std::vector<int>& microFractions, const std::vector<int>& parents,
+                                    int minMicroFraction);
+
 // Twice the signed area, positive anticlockwise.
 double TwiceArea(const std::vector<SPoint>& points);
 } // namespace worldstore

@@ -141,4 +141,28 @@ TEST(BinPolygons, SourceFaultsAreReportedOrMended)
     ASSERT_EQ(mended.polygons.size(), 1u);
     EXPECT_EQ(mended.polygons[0].outer.points.size(), 4u);
 }
+
+// The source's thinning leaves small lakes and islands as slivers a fraction of their true area; those go,
+// and with them whatever lies within them, however whole.
+TEST(BinPolygons, CollapsedPolygonsAndWhatTheyHoldAreLeftOut)
+{
+    struct SCase
+    {
+        const char* what;
+        std::vector<int> fractions;
+        std::vector<int> parents;
+        std::vector<bool> collapsed;
+    } const cases[] = {
+        {"whole shapes stay", {1'000'000, 950'000, 200'000}, {-1, 0, 1}, {false, false, false}},
+        {"a sliver goes", {1'000'000, 3'000, 990'000}, {-1, 0, 0}, {false, true, false}},
+        {"a lake in a collapsed island goes too", {1'000'000, 10'000, 1'000'000, 1'000'000}, {-1, 0, 1, 2},
+         {false, true, true, true}},
+        {"children listed before their parents", {1'000'000, 1'000'000, 10'000}, {2, -1, 1},
+         {true, false, true}},
+        {"a parent out of range or a loop keeps the polygon", {1'000'000, 1'000'000, 1'000'000}, {7, 2, 1},
+         {false, false, false}},
+    };
+    for (const SCase& c : cases)
+        EXPECT_EQ(CollapsedPolygons(c.fractions, c.parents, 200'000), c.collapsed) << c.what;
+}
 } // namespace

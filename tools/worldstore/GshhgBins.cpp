@@ -2,6 +2,7 @@
 
 #include <netcdf.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace worldstore
@@ -23,7 +24,12 @@ public:
     CFile(const CFile&) = delete;
     CFile& operator=(const CFile&) = delete;
 
-    std::vector<int> Ints(const char* name) const
+    std::vector<int> Ints(const char* name) const { return Values<int>(name, nc_get_var_int); }
+    std::vector<double> Doubles(const char* name) const { return Values<double>(name, nc_get_var_double); }
+
+private:
+    template <class T, class Get>
+    std::vector<T> Values(const char* name, Get get) const
     {
         int var = 0;
         int dimensions = 0;
@@ -34,13 +40,12 @@ public:
         std::size_t length = 0;
         nc_inq_vardimid(m_id, var, &dimension);
         nc_inq_dimlen(m_id, dimension, &length);
-        std::vector<int> values(length);
-        if (length && nc_get_var_int(m_id, var, values.data()) != NC_NOERR)
+        std::vector<T> values(length);
+        if (length && get(m_id, var, values.data()) != NC_NOERR)
             throw std::runtime_error(m_path + ": cannot read " + name);
         return values;
     }
 
-private:
     std::string m_path;
     int m_id = -1;
 };
@@ -56,7 +61,7 @@ int SBinnedFile::West(std::size_t bin) const
     return static_cast<int>(bin) % binsAcross * binMinutes;
 }
 
-SBinnedFile ReadBinnedFile(const std::string& path)
+SBinnedFile ReadBinnedFile(const std::string& path, int minMicroFraction, bool riverLakes)
 {
     const CFile file(path);
     SBinnedFile result;
@@ -70,11 +75,24 @@ SBinnedFile ReadBinnedFile(const std::string& path)
     const std::vector<int> firstPoint = file.Ints("Id_of_first_point_in_a_segment");
     const std::vector<int> dx = file.Ints("Relative_longitude_from_SW_corner_of_bin");
     const std::vector<int> dy = file.Ints("Relative_latitude_from_SW_corner_of_bin");
+    const std::vector<int> polygonIds = file.Ints("Id_of_GSHHS_ID");
+    std::vector<int> fractions = file.Ints("Micro_fraction_of_full_resolution_area");
+    if (!riverLakes)
+    {
+        // The source marks its river-lakes by a negative area.
+        const std::vector<double> areas = file.Doubles("The_km_squared_area_of_polygons");
+        for (std::size_t i = 0; i < fractions.size() && i < areas.size(); ++i)
+            if (areas[i] < 0)
+                fractions[i] = -1;
+    }
+    const std::vector<bool> collapsed =
+        CollapsedPolygons(fractions, file.Ints("Id_of_parent_polygons"), minMicroFraction);
+    result.collapsed = static_cast<std::size_t>(std::count(collapsed.begin(), collapsed.end(), true));
     if (result.binMinutes <= 0 || result.binsAcross * result.binMinutes != 360 * 60 ||
         result.binsDown * result.binMinutes != 180 * 60 ||
         firstSegment.size() != static_cast<std::size_t>(result.binsAcross * result.binsDown) ||
         nodeLevels.size() != firstSegment.size() || segmentCount.size() != firstSegment.size() ||
-        firstPoint.size() != segmentInfo.size() || dx.size() != dy.size())
+        firstPoint.size() != segmentInfo.size() || dx.size() != dy.size() || polygonIds.size() != segmentInfo.size())
         throw std::runtime_error(path + ": inconsistent bin layout");
     result.bins.resize(firstSegment.size());
     for (std::size_t b = 0; b < result.bins.size(); ++b)
@@ -94,6 +112,9 @@ SBinnedFile ReadBinnedFile(const std::string& path)
             segment.entry = (info >> 3) & 7;
             segment.exit = info & 7;
             if (segment.level == kGroundingLineLevel)
+                continue;
+            if (const int id = polygonIds[index]; id >= 0 && static_cast<std::size_t>(id) < collapsed.size() &&
+                                                   collapsed[static_cast<std::size_t>(id)])
                 continue;
             const auto first = static_cast<std::size_t>(firstPoint[index]);
             if (count < 0 || first + static_cast<std::size_t>(count) > dx.size())

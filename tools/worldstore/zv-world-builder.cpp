@@ -41,11 +41,16 @@ struct SUsageSource
     const char* file;
     std::uint32_t scale;
     int tileDegrees;
+    // Rivers wide enough for the source to draw them as lakes: at the smaller scales only strokes.
+    bool riverLakes;
 };
 // Crude bins are 20 degrees, so its tiles are three bins square rather than 30 degrees.
-constexpr SUsageSource kUsages[] = {{1, "binned_GSHHS_c.nc", 50'000'000, 60},
-                                  {2, "binned_GSHHS_l.nc", 10'000'000, 10},
-                                  {3, "binned_GSHHS_i.nc", 2'000'000, 5}};
+constexpr SUsageSource kUsages[] = {{1, "binned_GSHHS_c.nc", 50'000'000, 60, false},
+                                  {2, "binned_GSHHS_l.nc", 10'000'000, 10, false},
+                                  {3, "binned_GSHHS_i.nc", 2'000'000, 5, true}};
+
+// A polygon the resolution shrank below a fifth of its full-resolution area is a sliver or a spike.
+constexpr int kMinMicroFraction = 200'000;
 
 // A point in cell units (1e-7 degree): y, x.
 using SCellPoint = std::pair<std::int32_t, std::int32_t>;
@@ -201,7 +206,8 @@ int Build(const QString& coast, const QString& store, const QString& tilesFolder
     for (const SUsageSource& source : kUsages)
     {
         const SBinnedFile file =
-            ReadBinnedFile(QDir(coast).filePath(QString::fromLatin1(source.file)).toStdString());
+            ReadBinnedFile(QDir(coast).filePath(QString::fromLatin1(source.file)).toStdString(),
+                           kMinMicroFraction, source.riverLakes);
         std::map<std::pair<int, int>, STile> tiles;
         std::size_t problems = 0, polygons = 0, vertices = 0;
         for (std::size_t b = 0; b < file.bins.size(); ++b)
@@ -243,8 +249,8 @@ int Build(const QString& coast, const QString& store, const QString& tilesFolder
                 ++polygons;
             }
         }
-        std::fprintf(stderr, "%s: %zu tiles, %zu polygons, %zu vertices, %zu problems\n", source.file,
-                     tiles.size(), polygons, vertices, problems);
+        std::fprintf(stderr, "%s: %zu tiles, %zu polygons, %zu vertices, %zu problems, %zu collapsed or river-lakes left out\n",
+                     source.file, tiles.size(), polygons, vertices, problems, file.collapsed);
         for (const auto& [key, tile] : tiles)
         {
             const std::string name = TileName(source.usage, tile.south, tile.west);
