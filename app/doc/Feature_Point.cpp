@@ -91,7 +91,10 @@ QString CFeature_Point::GetAreaShortName() const
 
 QString CFeature_Point::GetRegionName() const
 {
-    return IsStream() ? QStringLiteral("North Sea") : GetRegionText(GetAttributes());
+    // Streams once came only from the North Sea and carried no region of their own: the name stands in
+    // only where a stream's record has none, not over the region it gives.
+    const QString region = GetRegionText(GetAttributes());
+    return IsStream() && region.isEmpty() ? QStringLiteral("North Sea") : region;
 }
 
 bool CFeature_Point::GetPredictionSummary(int& state, QString& text, const pvc::CDateTime& time, int mode,

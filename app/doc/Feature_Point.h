@@ -56,7 +56,7 @@ public:
     virtual mfcx::CSizedIcon GetIcon(QSize /*size*/) const { return mfcx::CSizedIcon(); }
     // The station number whatever the class: what the server loads the station by.
     QString GetPortNumber() const { return GetStationNumberText(GetAttributes()); }
-    // "North Sea" for a stream, else the region of its information text.
+    // The region of its information text; "North Sea" for a stream whose text gives none.
     QString GetRegionName() const;
     // The name; number, separator and name when the "Debug" setting "Show Station Number" is on.
     QString GetDisplayName(const QString& separator) const;

@@ -220,7 +220,9 @@ TEST(StationClasses, TextsAndKindsByClass)
     EXPECT_EQ(stream->GetKind(), 5);
     EXPECT_TRUE(stream->IsStream());
     EXPECT_EQ(stream->GetStationNumber(), u"S12"_s);
-    EXPECT_EQ(stream->GetRegionName(), u"North Sea"_s);
+    EXPECT_EQ(stream->GetRegionName(), u"Wales"_s);
+    // A stream whose record gives no region is taken for one of the North Sea's.
+    EXPECT_EQ((Station<hv::CFeature_Stream_NonHarmonic>(u"S13,"_s, u"~x"_s, u"0"_s)->GetRegionName()), u"North Sea"_s);
     // No name: the position in decimal minutes, finer than the port's whole minutes.
     EXPECT_EQ(stream->GetStationName(), stream->GetPositionText(true, true));
     EXPECT_TRUE(stream->GetStationName().contains(u"30.25"_s)) << stream->GetStationName().toStdString();

@@ -136,6 +136,22 @@ SStation ReadStation(const QJsonObject& object, int rowCount)
     s.name = f.Text("name").simplified();
     if (s.name.isEmpty())
         throw std::invalid_argument("no name");
+    s.sourceName = f.Text("source_name", false).simplified();
+    if (s.sourceName.isEmpty())
+        s.sourceName = s.name;
+    const QJsonValue merged = object.value(u"merged"_s);
+    if (!merged.isUndefined() && !merged.isNull())
+    {
+        for (const QJsonValue& id : f.Array("merged"))
+        {
+            // Listed in one field of stations.csv, separated by spaces.
+            const QString text = id.toString();
+            if (text.isEmpty() || text.size() > 200 ||
+                !std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() > 32 && c.unicode() < 127; }))
+                throw std::invalid_argument("merged source id not usable");
+            s.merged << text;
+        }
+    }
     const QString kind = f.Text("kind");
     s.kind = kind == u"harmonic"_s    ? EKind::Harmonic
              : kind == u"secondary"_s ? EKind::Secondary
@@ -577,7 +593,7 @@ std::map<QString, QByteArray> BuildFiles(const std::vector<SStation>& stations, 
     byArea[kSampleArea] = sample;
 
     std::map<QString, QByteArray> files;
-    QString csv = u"area,number,name,kind,source,source id,licence,attribution\n"_s;
+    QString csv = u"area,number,name,kind,source,source id,licence,attribution,source name,merged\n"_s;
     for (const auto& [area, list] : byArea)
     {
         const std::string bytes = CellBytes(area, list);
@@ -587,8 +603,10 @@ std::map<QString, QByteArray> BuildFiles(const std::vector<SStation>& stations, 
         for (const SMade* m : list)
         {
             const SStation& s = *m->station;
-            csv += QStringList{QString::number(area), Csv(s.number),   Csv(s.name),    KindText(s.kind),
-                               Csv(s.source),         Csv(s.sourceId), Csv(s.licence), Csv(s.attribution)}
+            csv += QStringList{QString::number(area), Csv(s.number),     Csv(s.name),
+                               KindText(s.kind),      Csv(s.source),     Csv(s.sourceId),
+                               Csv(s.licence),        Csv(s.attribution), Csv(s.sourceName),
+                               Csv(s.merged.join(u' '))}
                        .join(u',') +
                    u'\n';
         }

@@ -52,6 +52,8 @@ struct SStation
     QString source;
     QString number;
     QString name;
+    QString sourceName;          // the source's own spelling of the name
+    QStringList merged;          // source ids of the same place's stations that this one stands for
     EKind kind = EKind::Harmonic;
     std::vector<int> areas;
     double latitude = 0, longitude = 0;
@@ -82,7 +84,7 @@ std::vector<SStation> ReadStations(const QByteArray& json, QStringList& log);
 std::uint32_t FeatureId(const QString& sourceId);
 
 // The data files by their path below data/: areas/0003_NN.hvArea for every area, sample/0003_14.hvArea,
-// and stations.csv. Stations whose record cannot be made, or whose reference is missing, are left out
+// and stations.csv (with the source's spelling of each name and the stations merged into it). Stations whose record cannot be made, or whose reference is missing, are left out
 // with a log line.
 std::map<QString, QByteArray> BuildFiles(const std::vector<SStation>& stations, QStringList& log);
 } // namespace sampledata

@@ -50,7 +50,7 @@ TEST(SampleBuilder, WritesEveryAreaWithItsStationsAndTheSample)
     EXPECT_TRUE(files.count(u"areas/0003_15.hvArea"_s) == 1);
     EXPECT_TRUE(files.count(u"sample/0003_14.hvArea"_s) == 1);
     const QStringList lines = CsvLines(files);
-    EXPECT_EQ(lines.value(0), u"area,number,name,kind,source,source id,licence,attribution"_s);
+    EXPECT_EQ(lines.value(0), u"area,number,name,kind,source,source id,licence,attribution,source name,merged"_s);
     // The Dutch port in areas 1 and 15 and the sample; four stations in area 6.
     EXPECT_EQ(lines.filter(u"ticon/amelander"_s).size(), 3);
     EXPECT_EQ(lines.filter(QRegularExpression(u"^6,"_s)).size(), 4);

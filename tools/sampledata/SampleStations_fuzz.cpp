@@ -56,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const QString& line : QString::fromUtf8(csv->second).split(u'\n', Qt::SkipEmptyParts))
     {
         const QStringList fields = CsvFields(line);
-        if (fields.size() != 8)
+        if (fields.size() != 10)
             std::abort();
         written.insert(fields[5]);
     }

@@ -11,7 +11,8 @@
 //
 // Only name, position, zone, region and country, constituents, datums, offsets and current axes of the
 // database are used (not its OpenStreetMap-derived context). Stations under a non-commercial licence
-// are never taken.
+// are never taken. Names are corrected and regions given by names.json and regions.json; stations of
+// one place from several sources become one, of the better source.
 
 import { readFileSync, writeFileSync } from 'fs';
 import { dirname, join } from 'path';
@@ -21,6 +22,8 @@ import { load } from '../npm_package.mjs';
 const { createTidePredictor } = await load('@neaps/tide-predictor');
 const { stationsById } = await load('@neaps/tide-database');
 const here = dirname(fileURLToPath(import.meta.url));
+const NAMES = JSON.parse(readFileSync(join(here, 'names.json'), 'utf8'));
+const REGIONS = JSON.parse(readFileSync(join(here, 'regions.json'), 'utf8'));
 
 // Published constituent names and the rows of our constituent table, as make_harmonic_expectations.mjs
 // maps them; names are compared in upper case, with the spellings the database also uses.
@@ -184,10 +187,11 @@ function amplitudeOf(list, name) {
 }
 
 // Levels above chart datum: spring and neap levels from the source where it gives them, else from M2
-// and S2 about mean sea level.
-function levels(s, list) {
+// and S2 about mean sea level. TICON-4 stations are referred to LAT wherever the source gives it, whatever
+// the database names as their chart datum, so that one source has one datum.
+function levels(s, list, preferLat = false) {
     const d = s.datums || {};
-    const datumName = s.chart_datum && s.chart_datum in d ? s.chart_datum : 'LAT' in d ? 'LAT' : null;
+    const datumName = preferLat && 'LAT' in d ? 'LAT' : s.chart_datum && s.chart_datum in d ? s.chart_datum : 'LAT' in d ? 'LAT' : null;
     if (!datumName)
         return { reason: 'no chart datum' };
     const cd = d[datumName];
@@ -264,20 +268,30 @@ function crossCheck(s, list) {
     return null;
 }
 
+// The region a navigator knows a station by: its country, or the territory apart from it.
+function regionOf(s) {
+    const region = REGIONS.stations[s.id] ?? REGIONS.provinces[`${s.country_code}/${s.region}`] ??
+        REGIONS.countries[s.country_code];
+    if (!region)
+        throw new Error(`${s.id}: no region for ${s.country_code} ${s.region}`);
+    return region;
+}
+
 // Common fields of every chosen station.
 function base(s, kind, areas) {
     const out = {
         source_id: s.id,
         source: sourceName(s),
         number: s.id.startsWith('ticon/') ? null : s.source.id,
-        name: s.name,
+        name: NAMES.names[s.id] ?? s.name,
+        source_name: s.name,
         kind,
         areas,
         latitude: round(s.latitude, 6),
         longitude: round(s.longitude, 6),
         zone: s.timezone,
         zone_bias_minutes: -standardOffset(s.timezone),
-        region: s.region ? `${s.region}, ${s.country}` : s.country,
+        region: regionOf(s),
         licence: s.license.type,
     };
     if (s.license.type !== 'public domain')
@@ -301,8 +315,12 @@ for (const s of all) {
     if (!finite(s.latitude, s.longitude) || Math.abs(s.latitude) > 89)
         { leave(s, 'position not usable'); continue; }
     if (standardOffset(s.timezone) === null) { leave(s, `zone ${s.timezone} unknown`); continue; }
-    const lv = levels(s, c.kept);
+    let lv = levels(s, c.kept);
     if (lv.reason) { leave(s, lv.reason); continue; }
+    if (s.id.startsWith('ticon/')) {
+        const onLat = levels(s, c.kept, true);
+        if (onLat.reason) console.error(`LAT ${s.id}: ${onLat.reason}`); else lv = onLat;
+    }
     const differs = crossCheck(s, c.kept);
     if (differs) { leave(s, differs); continue; }
     const t = tideType(c.kept);
@@ -375,6 +393,63 @@ for (const [area, cap] of Object.entries(HARMONIC_CAP)) {
     for (const h of spread(inArea.filter((x) => !chosenHarmonic.has(x.station.id)), Math.max(0, cap - already)))
         chosenHarmonic.add(h.station.id);
 }
+// One station per place: chosen ports and secondary ports of different sources (or originators) that
+// have the same name after correction and lie within MERGE_KM of each other (the global compilation
+// gives positions to a minute of arc), or that names.json pairs. A harmonic port is kept over a
+// secondary one, a national authority's over the global compilation's (UHSLC); the kept one names the
+// other in stations.csv.
+const MERGE_KM = 8;
+// TICON numbers follow the source ids of the stations chosen before merging, so that a merge does not
+// renumber the stations after it.
+const ticonNumbers = new Map([...chosenHarmonic].filter((id) => id.startsWith('ticon/')).sort()
+    .map((id, i) => [id, `T${String(i + 1).padStart(4, '0')}`]));
+const folded = (name) => name.normalize('NFD').replace(/[\u0300-\u036f]/g, '').replace(/ø/gi, 'o').replace(/æ/gi, 'ae')
+    .toLowerCase().replace(/[^a-z0-9]/g, '');
+const rank = (x) => (x.kind === 'harmonic' ? 4 : 0) + (/-uhslc_[a-z]+$/.test(x.station.id) ? 0 : 2);
+const merged = new Map(); // kept source id -> the source ids merged into it
+const dropped = new Set();
+{
+    const candidates = [
+        ...[...chosenHarmonic].map((id) => ({ kind: 'harmonic', station: harmonic.get(id).station })),
+        ...chosenSecondary.map((p) => ({ kind: 'secondary', station: p.station })),
+    ];
+    const pairs = [];
+    for (let i = 0; i < candidates.length; ++i)
+        for (let j = i + 1; j < candidates.length; ++j) {
+            const a = candidates[i], b = candidates[j];
+            if (a.station.id.split('/')[0] === 'noaa' && b.station.id.split('/')[0] === 'noaa')
+                continue;
+            if (folded(NAMES.names[a.station.id] ?? a.station.name) === folded(NAMES.names[b.station.id] ?? b.station.name) &&
+                km(a.station, b.station) < MERGE_KM)
+                pairs.push(rank(a) >= rank(b) ? [a, b] : [b, a]);
+        }
+    const byId = new Map(candidates.map((c) => [c.station.id, c]));
+    for (const [keep, drop] of NAMES.same_place) {
+        if (!byId.has(keep) || !byId.has(drop))
+            throw new Error(`same place ${keep} ${drop}: not both chosen`);
+        pairs.push([byId.get(keep), byId.get(drop)]);
+    }
+    for (const [keep, drop] of pairs) {
+        if (dropped.has(keep.station.id) || dropped.has(drop.station.id))
+            continue;
+        dropped.add(drop.station.id);
+        merged.set(keep.station.id, [...(merged.get(keep.station.id) || []), drop.station.id]);
+        log.push(`merged ${drop.station.id} into ${keep.station.id}`);
+    }
+    // Stations whose source data contradict themselves (names.json says how).
+    for (const [id, reason] of Object.entries(NAMES.left_out)) {
+        if (!byId.has(id))
+            throw new Error(`${id} left out but not chosen`);
+        dropped.add(id);
+        log.push(`left out ${id}: ${reason}`);
+    }
+    for (const id of dropped)
+        chosenHarmonic.delete(id);
+    for (let i = chosenSecondary.length - 1; i >= 0; --i)
+        if (dropped.has(chosenSecondary[i].station.id))
+            chosenSecondary.splice(i, 1);
+}
+
 // Area 15's stations are also area 1's.
 const areaOneExtra = [...harmonic.values()].filter((h) => h.areas.includes(15) && chosenHarmonic.has(h.station.id));
 
@@ -485,10 +560,11 @@ if (process.argv[4]) {
         const m2 = amplitudeOf(c.kept, 'M2'), s2 = amplitudeOf(c.kept, 'S2'), msl = round(r.datum_offset, 4);
         const t = tideType(c.kept);
         xtide.push({
-            source_id: s.id, source: 'NOAA (xtide-data)', number: r.id, name: s.name, kind: 'harmonic', areas,
+            source_id: s.id, source: 'NOAA (xtide-data)', number: r.id, name: s.name, source_name: s.name,
+            kind: 'harmonic', areas,
             latitude: round(s.latitude, 6), longitude: round(s.longitude, 6), zone: s.timezone,
             zone_bias_minutes: -standardOffset(s.timezone),
-            region: `${r.name.split(',').slice(-1)[0].trim()}, United States`, licence: 'public domain',
+            region: REGIONS.countries.US, licence: 'public domain',
             constituents: c.kept.map((k) => [k.row, round(k.amplitude, 5), round(k.phase, 3), k.name]),
             dropped: c.dropped,
             levels: { datum: 'MLLW', msl, mhws: round(msl + m2 + s2, 4), mhwn: round(msl + m2 - s2, 4),
@@ -501,11 +577,12 @@ if (process.argv[4]) {
 
 // 5. The records' values, numbered.
 const out = [];
-let ticon = 0;
 const numbers = new Set();
 function numberOf(entry) {
+    if (merged.has(entry.source_id))
+        entry.merged = merged.get(entry.source_id);
     if (!entry.number)
-        entry.number = `T${String(++ticon).padStart(4, '0')}`;
+        entry.number = ticonNumbers.get(entry.source_id);
     if (/^NL/i.test(entry.number) || numbers.has(entry.number))
         throw new Error(`station number ${entry.number} not usable`);
     numbers.add(entry.number);
@@ -547,6 +624,19 @@ for (const x of chosenStreams.sort((a, b) => (a.station.id < b.station.id ? -1 :
     numberOf(e);
     out.push(e);
 }
+
+// Stations that keep one name must be told apart by their region (a port and a stream by their kind).
+const shown = new Map();
+for (const e of out) {
+    const key = `${e.name}|${e.region}|${e.kind === 'stream'}`;
+    if (shown.has(key))
+        throw new Error(`${e.source_id} and ${shown.get(key)} show alike: ${e.name}, ${e.region}`);
+    shown.set(key, e.source_id);
+}
+const outside = out.filter((e) => !(REGIONS.bounds[e.region] || []).some(
+    ([s, w, n, ea]) => e.latitude >= s && e.latitude <= n && e.longitude >= w && e.longitude <= ea));
+if (outside.length)
+    throw new Error(outside.map((e) => `${e.source_id} at ${e.latitude} ${e.longitude} lies outside ${e.region}`).join('\n'));
 
 const counts = {};
 for (const e of out)
