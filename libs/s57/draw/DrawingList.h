@@ -19,6 +19,8 @@
 #include "vc/draw/PixelShape.h"
 
 #include <QFont>
+#include <QImage>
+#include <QPoint>
 #include <QRegion>
 #include <QSizeF>
 #include <QString>
@@ -288,6 +290,25 @@ public:
         };
         static constexpr int kEntries = 10;
 
+        // A text drawn once with its outline, for painting into images by copying: glyph outlines,
+        // their stroke and their fill cost far more than a copy, and a chart shows the same texts frame
+        // after frame.
+        struct SSprite
+        {
+            QImage image;
+            // From the justified top left of the glyphs to the image's top left.
+            QPoint offset;
+            // The glyphs' size, which the justification takes.
+            QSizeF glyphs;
+        };
+        // The sprite of the text in the regular-style outline font of the size; made on first use.
+        const SSprite& GetSprite(const QString& text, int size, QRgb fill, QRgb outline);
+        // SFontEntry::Measure of the (size, style) font, remembered: a chart places the same texts pass
+        // after pass.
+        QSizeF Measure(const QString& text, int size, int style);
+        // The size of the glyphs themselves, in the regular-style outline font of the size, remembered.
+        QSizeF GetGlyphSize(const QString& text, int size);
+
         void CreateAll();
         SFontEntry& GetFont(int size, int style);
         int GetNext() const noexcept { return m_next; }
@@ -301,6 +322,28 @@ public:
         bool m_created = false;
         int m_createdCount = 0;
         std::array<SFontEntry, kEntries> m_entries;
+        struct SSpriteKey
+        {
+            QString text;
+            int size;
+            QRgb fill;
+            QRgb outline;
+            bool operator==(const SSpriteKey&) const = default;
+        };
+        struct SSpriteKeyHash
+        {
+            std::size_t operator()(const SSpriteKey& k) const noexcept;
+        };
+        struct STextCaches
+        {
+            std::unordered_map<SSpriteKey, SSprite, SSpriteKeyHash> sprites;
+            std::size_t spriteBytes = 0;
+            // Keyed as the sprites, with the style in place of the colours.
+            std::unordered_map<SSpriteKey, QSizeF, SSpriteKeyHash> measured;
+        };
+        // Made on first use, and kept out of the list's own members, which the pass reads all the time.
+        STextCaches& TextCaches();
+        std::unique_ptr<STextCaches> m_textCaches;
     };
 
     // What callers hand over for a number label: the figures and their decorations.
@@ -372,6 +415,11 @@ public:
         geo::SPixelF position;
         CFontCache* fonts = nullptr;
         geo::RECT rect; // pixel bounding rectangle, set by whoever places the text
+        int priority = 0;  // display priority of the feature's instruction, which decides who keeps a place
+        bool shown = true; // false when it would overprint a text placed before it
+        // The feature being added when it was staged: the texts of one feature and its slaves are laid
+        // out to stand together, and only a repeat of one of them gives way to the other.
+        const CFeature* owner = nullptr;
 
         // Height from the CHARS body size, the resolution and the "Font size" scale; bold for weight 6;
         // the x offset in body sizes, the y offset in text lines. Spacing and display group are unused.
@@ -562,12 +610,20 @@ public:
         std::size_t Count() const noexcept;
     };
 
+    // Where the cells of a bucket hold data: their texts are cut off at its limit.
+    struct STextClip
+    {
+        vc::CPixelShape shape;
+        std::optional<QRegion> region; // made when a text crosses the limit
+    };
+
     struct SBucket
     {
         SDrawObjectLists lists;
         std::uint16_t usage = 0;
         std::uint8_t priority = 0;
         std::uint8_t cellFlag = 0;
+        std::shared_ptr<STextClip> textClip; // none: the texts are not cut
     };
 
     struct SKeyedFeature
@@ -901,7 +957,20 @@ public:
     // Pixels the text covers, with the outline's margin.
     static geo::RECT GetTextExtent(const CTextObject& text);
     static void RenderNumberLabels(const SChain<CNumberObject>& labels, CDrawContext& dc);
-    static void RenderTexts(const SChain<CTextObject>& texts, CDrawContext& dc);
+    // Texts left out by the placement are skipped; with a clip, what lies outside it is cut off.
+    static void RenderTexts(const SChain<CTextObject>& texts, CDrawContext& dc, STextClip* clip = nullptr);
+    // Decides which texts of the pass are shown: by display priority (higher first), then in the order the
+    // buckets were filled and the texts staged, a text that would overprint one placed before it (of
+    // another feature, or the same text again), or lies wholly outside the view, is left out.
+    void PlaceTexts(const geo::RECT& view);
+    // The pixels a text's glyphs and outline cover, which another text's may not meet.
+    static geo::RECT GetTextBody(const CTextObject& text);
+    // The cell's data coverage, which the texts of its buckets are cut to.
+    void AddTextClipArea(const CVector_Areas& areas);
+    // Whether a contour label of the value may go at the position: false when one of the same value lies
+    // closer than a label's spacing, as on the short edges of one contour, or on an edge that both the
+    // contour and a depth area label. True takes the place.
+    bool TakeContourLabelPlace(const geo::SCylPoint& position, double value);
 
     // Staging and state for the symbolization.
     SDrawObjectLists& Current() noexcept { return m_Current; }
@@ -999,6 +1068,12 @@ protected:
     std::vector<std::pair<int, int>> m_LightPairs;
     // The pairs above as keys, so that a pass of many lights finds a repeat without a search.
     std::unordered_set<std::uint64_t> m_LightPairKeys;
+    // Coverage of the cells since the last end of a cell, for cutting their texts.
+    vc::CPixelPolygons m_TextClipRings;
+    // Contour labels of the pass by grid square of the label spacing: position and value.
+    std::unordered_map<std::uint64_t, std::vector<std::pair<geo::SPixelF, double>>> m_ContourLabels;
+    // Set while a highlighted point is symbolized again over its box: its texts lie there already.
+    bool m_NoTexts = false;
 
 private:
     template <class T>

@@ -13,6 +13,7 @@
 #include "s57/draw/ProcedureTables.h"
 #include "s57/draw/TextFormat.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdlib>
@@ -470,7 +471,8 @@ void CDrawingList::CSP_DEPARE03(const CFeature* feature)
                          edges.IsForward());
         geo::SCylPoint mid;
         if (none(e.value) || !IsViewingGroupShown(33021) || !ShowsSmallTexts() ||
-            !GetMidPointOfContext(edge.GetAttributes(), mid.lat, mid.lon))
+            !GetMidPointOfContext(edge.GetAttributes(), mid.lat, mid.lon) ||
+            !TakeContourLabelPlace(mid, e.value))
             continue;
         const pvc::CDistance depth(e.value, pvc::CDistance::Metres);
         if (settings.heightUnit == kDepthMetresAsSymbols)
@@ -487,6 +489,31 @@ void CDrawingList::CSP_DEPARE03(const CFeature* feature)
                 AddNumberLabel(mid, label, depth);
         }
     }
+}
+
+bool CDrawingList::TakeContourLabelPlace(const geo::SCylPoint& position, double value)
+{
+    geo::SPixelF p;
+    if (!m_Projection || !m_Projection->GeoToPixel(p, position) || !std::isfinite(p.x) || !std::isfinite(p.y))
+        return true;
+    // An inch and a half: on a paper chart a contour's value comes back about as often.
+    const float spacing = std::max(1.5f * static_cast<float>(m_NumberDpi), 1.0f);
+    const auto key = [](std::int64_t x, std::int64_t y)
+    { return (static_cast<std::uint64_t>(x) << 32) ^ static_cast<std::uint64_t>(y & 0xFFFFFFFF); };
+    const auto sx = static_cast<std::int64_t>(std::floor(std::clamp(p.x / spacing, -1e9f, 1e9f)));
+    const auto sy = static_cast<std::int64_t>(std::floor(std::clamp(p.y / spacing, -1e9f, 1e9f)));
+    for (std::int64_t y = sy - 1; y <= sy + 1; ++y)
+        for (std::int64_t x = sx - 1; x <= sx + 1; ++x)
+        {
+            const auto found = m_ContourLabels.find(key(x, y));
+            if (found == m_ContourLabels.end())
+                continue;
+            for (const auto& [at, v] : found->second)
+                if (std::abs(v - value) < 0.01 && std::hypot(at.x - p.x, at.y - p.y) < spacing)
+                    return false;
+        }
+    m_ContourLabels[key(sx, sy)].emplace_back(p, value);
+    return true;
 }
 
 void CDrawingList::CSP_DEPCNT03(const CFeature* feature)
@@ -521,7 +548,8 @@ void CDrawingList::CSP_DEPCNT03(const CFeature* feature)
     while (edges.Next())
     {
         geo::SCylPoint mid;
-        if (!GetMidPointOfContext(edges.GetEdge()->GetAttributes(), mid.lat, mid.lon))
+        if (!GetMidPointOfContext(edges.GetEdge()->GetAttributes(), mid.lat, mid.lon) ||
+            !TakeContourLabelPlace(mid, value))
             continue;
         if (unit == kDepthMetresAsSymbols && !symbols.empty())
             AddSoundingSymbols(mid, symbols, depth);

@@ -94,6 +94,27 @@ QSizeF CDrawingList::CFontCache::SFontEntry::Measure(const QString& text) const
     return {metrics.horizontalAdvance(text), metrics.height()};
 }
 
+CDrawingList::CFontCache::STextCaches& CDrawingList::CFontCache::TextCaches()
+{
+    if (!m_textCaches)
+        m_textCaches = std::make_unique<STextCaches>();
+    return *m_textCaches;
+}
+
+QSizeF CDrawingList::CFontCache::Measure(const QString& text, int size, int style)
+{
+    auto& sizes = TextCaches().measured;
+    SSpriteKey key{text, size, static_cast<QRgb>(style), 0};
+    if (const auto found = sizes.find(key); found != sizes.end())
+        return found->second;
+    constexpr std::size_t kMostSizes = 16384;
+    if (sizes.size() >= kMostSizes)
+        sizes.clear();
+    const QSizeF measured = GetFont(size, style).Measure(text);
+    sizes.emplace(std::move(key), measured);
+    return measured;
+}
+
 geo::RECT CDrawingList::GetNumberBox(const CNumberObject& number)
 {
     if (!number.fonts)

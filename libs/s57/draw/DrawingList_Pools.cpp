@@ -366,8 +366,13 @@ void CDrawingList::ExecuteExtensionProcedure(const CFeature*, int) {}
 void CDrawingList::Reset()
 {
     for (int i = 0; i < m_BucketCount; ++i)
+    {
         m_Buckets[static_cast<std::size_t>(i)].lists.Release();
+        m_Buckets[static_cast<std::size_t>(i)].textClip.reset();
+    }
     m_BucketCount = 0;
+    m_TextClipRings.Clear();
+    m_ContourLabels.clear();
     m_HitKey = nullptr;
     m_HitRecordCount = 0;
     m_ObjectValues.RemoveAll();

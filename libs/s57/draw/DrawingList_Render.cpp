@@ -81,6 +81,13 @@ bool CDrawingList::EndCell(std::uint16_t usage, std::uint8_t cellFlag, const geo
             }
     }
     m_CellEdgeLines.clear();
+    std::shared_ptr<STextClip> clip;
+    if (!m_TextClipRings.IsEmpty())
+    {
+        clip = std::make_shared<STextClip>();
+        clip->shape.AddPolygons(m_TextClipRings);
+        m_TextClipRings.Clear();
+    }
     bool drewSomething = false;
     for (int p = kPriorityCount - 1; p >= 0; --p)
     {
@@ -88,12 +95,18 @@ bool CDrawingList::EndCell(std::uint16_t usage, std::uint8_t cellFlag, const geo
         if (m_BucketCount > kBucketCount - 1)
             m_BucketCount = kBucketCount - 1;
         SBucket& bucket = m_Buckets[static_cast<std::size_t>(m_BucketCount)];
+        const bool fresh = bucket.lists.IsEmpty();
         bucket.lists.Append(m_PendingByPriority[static_cast<std::size_t>(p)]);
         bucket.usage = usage;
         bucket.priority = static_cast<std::uint8_t>(p);
         bucket.cellFlag = cellFlag;
         if (!bucket.lists.IsEmpty())
         {
+            // The last bucket, shared by cells of other coverage, cuts no text rather than a wrong one.
+            if (fresh)
+                bucket.textClip = clip;
+            else if (bucket.textClip != clip)
+                bucket.textClip.reset();
             ++m_BucketCount;
             drewSomething = true;
         }
@@ -106,6 +119,10 @@ bool CDrawingList::EndCell(std::uint16_t usage, std::uint8_t cellFlag, const geo
 
 void CDrawingList::Render(CDrawContext& dc)
 {
+    const QPaintDevice* device = dc.Painter().device();
+    constexpr std::int32_t kFar = 1 << 30;
+    PlaceTexts(device ? geo::RECT{0, 0, device->width(), device->height()}
+                      : geo::RECT{-kFar, -kFar, kFar, kFar});
     // The overscale pattern lies over the buckets below priority 4 and under the others.
     const int count = m_BucketCount;
     int under = count - 1;
@@ -150,6 +167,6 @@ void CDrawingList::RenderBucket(SBucket& bucket, CDrawContext& dc)
     RenderSymbols(bucket.lists.symbols, dc);
     RenderSymbols(bucket.lists.upperSymbols, dc);
     RenderNumberLabels(bucket.lists.numbers, dc);
-    RenderTexts(bucket.lists.texts, dc);
+    RenderTexts(bucket.lists.texts, dc, bucket.textClip.get());
 }
 } // namespace s57

@@ -3,7 +3,8 @@
 // one core. And the label point of a 10k-point ring: target under 200 µs. The chart draw over the same
 // cell: a hit test of the whole 1920 × 1080 view under twice the pass; its worker's frame (antialiased)
 // beside the aliased pass and paint. The flush of 100 cells of 4 coverage rings each: under 2 ms. And a
-// real cell through the main chart library beside the synthetic pass and paint: under 40 ms.
+// real cell through the main chart library beside the synthetic pass and paint: under 40 ms, and under
+// 60 ms with its texts at 1:80 000.
 #include "s57/draw/ChartDrawTesting.h"
 #include "s57/draw/DrawTesting.h"
 #include "testing/TestData.h"
@@ -155,10 +156,8 @@ void PassAndRender(benchmark::State& state)
 BENCHMARK(PassAndRender)->Unit(benchmark::kMillisecond);
 
 // NOAA's cell US4MD81M from ../shared/data/enc (skipped when absent), every feature symbolized through the
-// main chart library and painted into 1920 x 1080 with the whole cell in view: target under 40 ms. Set
-// ZV_BENCH_TEXTS to show the names and light descriptions too, ZV_BENCH_ALL to draw every feature whatever
-// its display scale.
-void PassAndRenderRealCell(benchmark::State& state)
+// main chart library and painted into 1920 x 1080 round (38.70, -76.30) at the scale given.
+void RealCellFrame(benchmark::State& state, std::int32_t scale, bool texts, const char* imageVariable)
 {
     static const QString path = zvtest::SharedDataFile(QStringLiteral("enc/US4MD81M/US4MD81M.000"));
     if (path.isEmpty())
@@ -181,10 +180,10 @@ void PassAndRenderRealCell(benchmark::State& state)
         request.monitor = &monitor;
         s57::LoadCell(cell, request);
     }
-    auto view = MakeView(1920, 1080, 280000);
+    auto view = MakeView(1920, 1080, scale);
     view->SetCentre(Geo(38.70, -76.30), geo::NoAnchor);
     s57::SChartDrawSettings settings = AllGroups();
-    settings.SetTextGroups(0, 100, std::getenv("ZV_BENCH_TEXTS") != nullptr);
+    settings.SetTextGroups(0, 100, texts);
     settings.ignoreScamin = std::getenv("ZV_BENCH_ALL") != nullptr;
     const auto library = Library(7);
     const s57::CPresentationLibraries libraries(library);
@@ -198,10 +197,34 @@ void PassAndRenderRealCell(benchmark::State& state)
         TimedPassAndRender(list, cell, *view, settings, image, palette);
     state.counters["features"] = static_cast<double>(cell.GetDiscreteFeatures().size());
     state.counters["buckets"] = list.GetBucketCount();
-    if (const char* path = std::getenv("ZV_DRAW_BENCH_REAL_IMAGE"))
-        image.save(QString::fromLocal8Bit(path), "PNG");
+    int staged = 0, shown = 0;
+    for (int b = 0; b < list.GetBucketCount(); ++b)
+        for (const s57::CDrawingList::CTextObject* t = list.GetBucket(b).lists.texts.head; t; t = t->next)
+        {
+            ++staged;
+            shown += t->shown ? 1 : 0;
+        }
+    state.counters["texts"] = staged;
+    state.counters["shown"] = shown;
+    if (const char* file = std::getenv(imageVariable))
+        image.save(QString::fromLocal8Bit(file), "PNG");
+}
+
+// The whole cell in view: target under 40 ms. Set ZV_BENCH_TEXTS to show the names and light descriptions
+// too, ZV_BENCH_ALL to draw every feature whatever its display scale.
+void PassAndRenderRealCell(benchmark::State& state)
+{
+    RealCellFrame(state, 280000, std::getenv("ZV_BENCH_TEXTS") != nullptr, "ZV_DRAW_BENCH_REAL_IMAGE");
 }
 BENCHMARK(PassAndRenderRealCell)->Unit(benchmark::kMillisecond);
+
+// At 1:80 000 with every text group on, some 460 names, light descriptions and seabed texts staged, most of
+// them in clusters that overprint: target under 60 ms.
+void PassAndRenderRealCellTexts(benchmark::State& state)
+{
+    RealCellFrame(state, 80000, true, "ZV_DRAW_BENCH_TEXTS_IMAGE");
+}
+BENCHMARK(PassAndRenderRealCellTexts)->Unit(benchmark::kMillisecond);
 
 // The chart draw over the grid cell as one cell of one usage.
 std::unique_ptr<CMemoryChartDraw> GridChart()

@@ -236,6 +236,8 @@ void CDrawingList::CSP_DATCVR03(const CFeature* feature)
     const CVector_Areas& areas = static_cast<const CFeature_Area*>(feature)->GetAreas();
     const CListOfAttributes& attributes = feature->GetAttributes();
     const bool coverage = feature->IsCoverage();
+    if (coverage)
+        AddTextClipArea(areas);
     if (m_CellOption)
     {
         if (coverage)

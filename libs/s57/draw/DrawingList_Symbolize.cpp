@@ -303,7 +303,13 @@ void CDrawingList::AddFeature(const CFeature* feature)
                 AddPixelPolyline(outline, 0, static_cast<float>(boxes.width), boxes.colour);
                 CommitFeature(feature, 9, true);
                 if (feature->GetPrimitive() == ePrimitivePoint)
+                {
+                    // Its texts lie over the box already (texts go to the top priorities); again they
+                    // would be drawn twice.
+                    m_NoTexts = true;
                     SymbolizeFeature(feature);
+                    m_NoTexts = false;
+                }
             }
         }
         m_Boxes.Reset();

@@ -6,6 +6,10 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPaintEngine>
+
+#include <cmath>
+#include <vector>
 
 namespace s57
 {
@@ -126,17 +130,94 @@ void CDrawingList::RenderNumberLabels(const SChain<CNumberObject>& labels, CDraw
     painter.restore();
 }
 
-void CDrawingList::RenderTexts(const SChain<CTextObject>& texts, CDrawContext& dc)
+std::size_t CDrawingList::CFontCache::SSpriteKeyHash::operator()(const SSpriteKey& k) const noexcept
+{
+    std::size_t h = qHash(k.text);
+    h = h * 31 + static_cast<std::size_t>(k.size);
+    h = h * 31 + k.fill;
+    return h * 31 + k.outline;
+}
+
+QSizeF CDrawingList::CFontCache::GetGlyphSize(const QString& text, int size)
+{
+    // Beside the measured sizes, under a style no font has.
+    constexpr QRgb kGlyphs = 0x100;
+    auto& sizes = TextCaches().measured;
+    SSpriteKey key{text, size, kGlyphs, 0};
+    if (const auto found = sizes.find(key); found != sizes.end())
+        return found->second;
+    QSizeF glyphs;
+    if (const SFontEntry& entry = GetFont(size, 0); entry.font)
+    {
+        QPainterPath path;
+        AddPathText(path, {0, 0}, *entry.font, text);
+        glyphs = path.boundingRect().size();
+    }
+    constexpr std::size_t kMostSizes = 16384;
+    if (sizes.size() >= kMostSizes)
+        sizes.clear();
+    sizes.emplace(std::move(key), glyphs);
+    return glyphs;
+}
+
+const CDrawingList::CFontCache::SSprite& CDrawingList::CFontCache::GetSprite(const QString& text, int size,
+                                                                             QRgb fill, QRgb outline)
+{
+    STextCaches& caches = TextCaches();
+    SSpriteKey key{text, size, fill, outline};
+    if (const auto found = caches.sprites.find(key); found != caches.sprites.end())
+        return found->second;
+    // A bound on memory: the texts of a few screens, a few kilobytes each.
+    constexpr std::size_t kMostSpriteBytes = std::size_t{24} << 20;
+    if (caches.spriteBytes >= kMostSpriteBytes)
+    {
+        caches.sprites.clear();
+        caches.spriteBytes = 0;
+    }
+    SSprite sprite;
+    // The outline is always made in the regular style, bold or not.
+    const SFontEntry& entry = GetFont(size, 0);
+    if (entry.font)
+    {
+        QPainterPath path;
+        AddPathText(path, {0, 0}, *entry.font, text);
+        const QRectF bounds = path.boundingRect();
+        // The outline pen reaches a pixel beyond the glyphs, and aliased edges round outwards.
+        constexpr int kMargin = 2;
+        const int width = static_cast<int>(std::ceil(bounds.width())) + 2 * kMargin + 1;
+        const int height = static_cast<int>(std::ceil(bounds.height())) + 2 * kMargin + 1;
+        sprite.glyphs = bounds.size();
+        sprite.offset = {-kMargin, -kMargin};
+        if (!bounds.isEmpty() && width < 4096 && height < 4096)
+        {
+            sprite.image = QImage(width, height, QImage::Format_ARGB32_Premultiplied);
+            sprite.image.fill(Qt::transparent);
+            QPainter painter(&sprite.image);
+            painter.setRenderHint(QPainter::Antialiasing, false);
+            path.translate(QPointF(kMargin, kMargin) - bounds.topLeft());
+            QPen pen(QColor::fromRgba(outline), 2);
+            pen.setJoinStyle(Qt::MiterJoin);
+            pen.setMiterLimit(1.5);
+            StrokeAndFill(painter, path, pen, QColor::fromRgba(fill));
+        }
+    }
+    caches.spriteBytes += static_cast<std::size_t>(sprite.image.sizeInBytes()) + sizeof(SSprite) + 64;
+    return caches.sprites.emplace(std::move(key), std::move(sprite)).first->second;
+}
+
+void CDrawingList::RenderTexts(const SChain<CTextObject>& texts, CDrawContext& dc, STextClip* clip)
 {
     QPainter& painter = dc.Painter();
     BeginTextPainting(painter);
-    for (const CTextObject* t = texts.head; t; t = t->next)
+    // Into an image the drawn texts are copied; on other devices (prints, recordings) they stay outlines.
+    const bool copy = painter.paintEngine() && painter.paintEngine()->type() == QPaintEngine::Raster &&
+                      painter.worldTransform().type() <= QTransform::TxTranslate;
+    const QColor outline = OutlinePen(dc).color();
+    const auto draw = [&](const CTextObject* t)
     {
-        if (!t->fonts || t->text.isEmpty())
-            continue;
         CFontCache::SFontEntry& entry = t->fonts->GetFont(t->height, t->bold ? 1 : 0);
         if (!entry.font)
-            continue;
+            return;
         const QColor colour = dc.GetQColor(255, CDrawContext::PaletteColour(t->colour));
         const auto place = [t](const QSizeF& size) {
             double x = static_cast<double>(t->position.x) + t->xOffset;
@@ -151,7 +232,19 @@ void CDrawingList::RenderTexts(const SChain<CTextObject>& texts, CDrawContext& d
                 y -= size.height() / 2;
             return QPointF(x, y);
         };
-        if (t->outlined)
+        if (t->outlined && copy)
+        {
+            const CFontCache::SSprite& sprite =
+                t->fonts->GetSprite(t->text, t->height, colour.rgba(), outline.rgba());
+            if (sprite.image.isNull())
+                return;
+            const QPointF at = place(sprite.glyphs);
+            painter.drawImage(
+                QPoint(static_cast<int>(std::lround(at.x())), static_cast<int>(std::lround(at.y()))) +
+                    sprite.offset,
+                sprite.image);
+        }
+        else if (t->outlined)
         {
             // The outline is always made in the regular style, bold or not.
             QFont font = *entry.font;
@@ -167,6 +260,32 @@ void CDrawingList::RenderTexts(const SChain<CTextObject>& texts, CDrawContext& d
         {
             painter.setPen(colour);
             DrawTextAt(painter, place(entry.Measure(t->text)), *entry.font, t->text);
+        }
+    };
+    std::vector<const CTextObject*> crossing;
+    for (const CTextObject* t = texts.head; t; t = t->next)
+    {
+        if (!t->fonts || t->text.isEmpty() || !t->shown)
+            continue;
+        if (clip && !clip->shape.IsRectCovered(t->rect))
+            crossing.push_back(t);
+        else
+            draw(t);
+    }
+    // Texts at the limit of their cells' data are cut there; those wholly outside are not drawn.
+    if (!crossing.empty())
+    {
+        if (!clip->region)
+        {
+            clip->region.emplace();
+            clip->shape.AddToRegion(*clip->region);
+        }
+        painter.setClipRegion(*clip->region, Qt::IntersectClip);
+        for (const CTextObject* t : crossing)
+        {
+            const geo::RECT& r = t->rect;
+            if (clip->region->intersects(QRect(r.left, r.top, r.right - r.left, r.bottom - r.top)))
+                draw(t);
         }
     }
     painter.restore();

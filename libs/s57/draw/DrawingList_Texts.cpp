@@ -2,14 +2,17 @@
 #include "pmx/ProfileRegistryKey.h"
 #include "s57/ColourTokens.h"
 #include "s57/Feature.h"
+#include "s57/VectorAreas.h"
 #include "s57/VectorPoint.h"
 #include "s57/VectorSounding.h"
 #include "s57/draw/DrawingList.h"
 #include "s57/draw/TextFormat.h"
+#include "vc/GeoPixAdaptors.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 namespace s57
 {
@@ -255,13 +258,116 @@ void CDrawingList::AddText(const CFeature* feature, const QString& text, int hJu
 void CDrawingList::StageText(const geo::SPixelF& pixel, const QString& text, int hJust, int vJust, int spacing,
                              QStringView chars, int xOffset, int yOffset, int colour, int displayGroup, int resolution)
 {
+    if (m_NoTexts)
+        return;
     CTextObject* object = NewTextObject();
     object->fonts = &m_Fonts;
     object->position = pixel;
     object->Set(text, hJust, vJust, spacing, chars, xOffset, yOffset, colour, displayGroup, resolution);
-    // Measured once: boxes, the hit query and the drawn extent all read it.
+    // Measured once: boxes, the hit query, the drawn extent and the placement all read it.
     object->rect = GetTextExtent(*object);
+    object->priority = m_DisplayPriority;
+    object->shown = true;
+    object->owner = m_HitKey;
     m_Current.texts.PushBack(object);
+}
+
+geo::RECT CDrawingList::GetTextBody(const CTextObject& text)
+{
+    if (!text.outlined || !text.fonts)
+        return text.rect;
+    // An outlined text is painted as its glyphs justified about the anchor, and the outline adds a pixel.
+    const QSizeF size = text.fonts->GetGlyphSize(text.text, text.height);
+    double x = static_cast<double>(text.position.x) + text.xOffset;
+    double y = static_cast<double>(text.position.y) + text.yOffset;
+    if (text.hJustify == 1)
+        x -= size.width() / 2;
+    else if (text.hJustify == 2)
+        x -= size.width();
+    if (text.vJustify == 1)
+        y -= size.height();
+    else if (text.vJustify == 2)
+        y -= size.height() / 2;
+    const auto pixel = [](double v) { return static_cast<std::int32_t>(std::clamp(v, -1e9, 1e9)); };
+    return {pixel(std::floor(x)) - 1, pixel(std::floor(y)) - 1, pixel(std::ceil(x + size.width())) + 1,
+            pixel(std::ceil(y + size.height())) + 1};
+}
+
+void CDrawingList::PlaceTexts(const geo::RECT& view)
+{
+    struct SPlacing
+    {
+        CTextObject* text;
+        int priority;
+    };
+    std::vector<SPlacing> order;
+    for (int b = 0; b < m_BucketCount; ++b)
+        for (CTextObject* t = m_Buckets[static_cast<std::size_t>(b)].lists.texts.head; t; t = t->next)
+            order.push_back({t, t->priority});
+    std::stable_sort(order.begin(), order.end(),
+                     [](const SPlacing& a, const SPlacing& b) { return a.priority > b.priority; });
+    // The places taken, by squares of the view; a text enters every square it touches.
+    constexpr std::int32_t kSquare = 64;
+    const std::int64_t columns = std::clamp<std::int64_t>(
+        (static_cast<std::int64_t>(view.right) - view.left + kSquare - 1) / kSquare, 1, 256);
+    const std::int64_t rows = std::clamp<std::int64_t>(
+        (static_cast<std::int64_t>(view.bottom) - view.top + kSquare - 1) / kSquare, 1, 256);
+    struct SPlaced
+    {
+        geo::RECT body;
+        const CTextObject* text;
+    };
+    std::vector<std::vector<SPlaced>> squares(static_cast<std::size_t>(columns * rows));
+    const auto square = [&](std::int32_t v, std::int32_t origin, std::int64_t count)
+    {
+        return static_cast<std::size_t>(
+            std::clamp<std::int64_t>((static_cast<std::int64_t>(v) - origin) / kSquare, 0, count - 1));
+    };
+    const auto overlaps = [](const geo::RECT& a, const geo::RECT& b)
+    { return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom; };
+    for (const SPlacing& p : order)
+    {
+        CTextObject& t = *p.text;
+        t.shown = overlaps(t.rect, view);
+        if (!t.shown)
+            continue;
+        const geo::RECT body = GetTextBody(t);
+        const std::size_t c0 = square(body.left, view.left, columns),
+                          c1 = square(body.right, view.left, columns);
+        const std::size_t r0 = square(body.top, view.top, rows), r1 = square(body.bottom, view.top, rows);
+        for (std::size_t r = r0; r <= r1 && t.shown; ++r)
+            for (std::size_t c = c0; c <= c1 && t.shown; ++c)
+                for (const SPlaced& placed : squares[r * static_cast<std::size_t>(columns) + c])
+                    if (overlaps(body, placed.body) &&
+                        (!t.owner || placed.text->owner != t.owner || placed.text->text == t.text))
+                    {
+                        t.shown = false;
+                        break;
+                    }
+        if (!t.shown)
+            continue;
+        for (std::size_t r = r0; r <= r1; ++r)
+            for (std::size_t c = c0; c <= c1; ++c)
+                squares[r * static_cast<std::size_t>(columns) + c].push_back({body, &t});
+    }
+}
+
+void CDrawingList::AddTextClipArea(const CVector_Areas& areas)
+{
+    if (!m_Projection)
+        return;
+    vc::CPixelPolygons ring;
+    for (const CVector_Area* face : areas.GetAreas())
+    {
+        if (!face)
+            continue;
+        ring.Clear();
+        vc::CGeoPix_Face_Area adaptor(*face);
+        if (!m_Projection->ProjectChartArea(ring, adaptor) || ring.IsEmpty())
+            continue;
+        m_TextClipRings.points.insert(m_TextClipRings.points.end(), ring.points.begin(), ring.points.end());
+        m_TextClipRings.counts.insert(m_TextClipRings.counts.end(), ring.counts.begin(), ring.counts.end());
+    }
 }
 
 void CDrawingList::AddTextTE(const CFeature* feature, const CSymbology::CDrawInfoTE& instruction)
@@ -300,7 +406,7 @@ geo::RECT CDrawingList::GetTextExtent(const CTextObject& text)
 {
     if (!text.fonts)
         return {};
-    const QSizeF size = text.fonts->GetFont(text.height, text.bold ? 1 : 0).Measure(text.text);
+    const QSizeF size = text.fonts->Measure(text.text, text.height, text.bold ? 1 : 0);
     double x = static_cast<double>(text.position.x) + text.xOffset;
     double y = static_cast<double>(text.position.y) + text.yOffset;
     if (text.hJustify == 1)

@@ -508,6 +508,197 @@ TEST_F(DrawingListTexts, ThePassPaintsLabelsAndThenTextsOfEachBucket)
     EXPECT_EQ(kinds, (std::vector<SDrawCall::EKind>{SDrawCall::eText, SDrawCall::ePath, SDrawCall::ePath}));
 }
 
+// Two texts, the second moved right by dx pixels from the first's anchor, each committed at its own
+// display priority: the one that would overprint a text of another feature placed before it is neither
+// shown nor painted; the higher priority is placed first, then the order of staging. One feature's texts
+// are laid out to stand together: only the same text again gives way.
+TEST_F(DrawingListTexts, ATextThatWouldOverprintAPlacedOneIsLeftOut)
+{
+    const geo::SPixelF anchor = Project({500000000, 0});
+    CDrawingList::CFontCache& fonts = list.Fonts();
+    const int height = [&]
+    {
+        CDrawingList::CTextObject probe;
+        probe.Set(u"Name"_qs, 3, 3, 2, u"15110", 0, 0, eCHBLK, 21, list.GetResolutions().text);
+        return probe.height;
+    }();
+    const double glyphs = fonts.GetGlyphSize(u"Name"_qs, height).width();
+    ASSERT_GT(glyphs, 10);
+    struct SCase
+    {
+        const char* what;
+        int first, second; // display priorities
+        double dx;
+        bool oneFeature;
+        const char16_t* secondText;
+        bool firstShown, secondShown;
+    } cases[] = {
+        {"at one place, the later of equal priority", 5, 5, 0, false, u"Name", true, false},
+        {"glyphs meeting by two pixels, the later", 5, 5, glyphs - 2, false, u"Name", true, false},
+        {"the lower priority, though placed first", 3, 6, 10, false, u"Name", false, true},
+        {"the lower priority, placed second", 6, 3, 10, false, u"Name", true, false},
+        {"outlines side by side, neither", 5, 5, std::ceil(glyphs) + 4, false, u"Name", true, true},
+        {"far apart, neither", 2, 7, 300, false, u"Name", true, true},
+        {"one feature's two texts, neither", 5, 5, 10, true, u"Other", true, true},
+        {"one feature's text again, the repeat", 5, 5, 0, true, u"Name", true, false},
+    };
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        CTextList texts;
+        texts.BeginPass(false, false, false, view.get(), &settings);
+        texts.BeginCell(&entry, false);
+        texts.SetViewingGroup(21);
+        geo::SCylPoint second;
+        ASSERT_TRUE(view->PixelToGeo(second, {static_cast<float>(anchor.x + c.dx), anchor.y}));
+        const s57::CFeature* owners[] = {Feature(50), c.oneFeature ? Feature(50) : Feature(51)};
+        const geo::SCylPoint positions[] = {{500000000, 0}, second};
+        const int priorities[] = {c.first, c.second};
+        const QString strings[] = {u"Name"_qs, QString::fromUtf16(c.secondText)};
+        for (int i = 0; i < 2; ++i)
+        {
+            // The feature being added, as AddFeature sets it.
+            texts.SetHitKey(owners[i]);
+            texts.SetDisplayPriority(priorities[i]);
+            texts.AddTextAt(positions[i], strings[i], 3, 3, 2, u"15110", 0, 0, eCHBLK, 21);
+            texts.CommitFeature(owners[i], priorities[i]);
+        }
+        texts.SetHitKey(nullptr);
+        texts.EndCell(entry.usage, 0);
+        zvtest::CDrawRecorder recorder(640, 360);
+        QPainter painter(&recorder);
+        s57::CDrawContext dc(painter,
+                             s57::CDrawContext::MakePalette(Library(0)->GetPaletteDB().GetPalette(1)));
+        texts.Render(dc);
+        painter.end();
+        std::map<int, bool> shown; // by how far right of the anchor the text lies
+        for (int b = 0; b < texts.GetBucketCount(); ++b)
+            for (const CDrawingList::CTextObject* t = texts.GetBucket(b).lists.texts.head; t; t = t->next)
+                shown[static_cast<int>(std::lround(t->position.x - anchor.x))] = t->shown;
+        if (c.dx != 0)
+        {
+            const std::map<int, bool> expected{{0, c.firstShown},
+                                               {static_cast<int>(std::lround(c.dx)), c.secondShown}};
+            EXPECT_EQ(shown, expected);
+        }
+        // Each text painted is its outline stroked and its glyphs filled, where it lies.
+        std::vector<double> painted;
+        for (const SDrawCall& call : recorder.Calls())
+            if (call.kind == SDrawCall::ePath && call.penStyle == Qt::NoPen)
+                painted.push_back(call.points.boundingRect().left() - anchor.x);
+        std::vector<double> expected;
+        if (c.firstShown)
+            expected.push_back(0);
+        if (c.secondShown)
+            expected.push_back(c.dx);
+        ASSERT_EQ(painted.size(), expected.size());
+        std::sort(painted.begin(), painted.end());
+        for (std::size_t i = 0; i < painted.size(); ++i)
+            EXPECT_NEAR(painted[i], expected[i], 1.0);
+    }
+}
+
+// A highlighted point is symbolized again over its box: its name is still staged once.
+TEST_F(DrawingListTexts, AFeaturesNameIsStagedOnceWhenItIsDrawnAgainOverItsBox)
+{
+    const s57::CPresentationLibraries libraries(Library(7));
+    const s57::CFeature* beacon = Feature(50);
+    for (const bool highlighted : {false, true})
+    {
+        SCOPED_TRACE(highlighted ? "highlighted" : "plain");
+        CTextList texts;
+        texts.SetPresentationLibraries(&libraries);
+        texts.SetHighlighted(highlighted ? HighlightKeys({beacon}) : s57::HighlightMap{});
+        texts.BeginPass(false, false, false, view.get(), &settings);
+        texts.BeginCell(&entry, false);
+        texts.AddFeature(beacon);
+        texts.EndCell(entry.usage, 0);
+        int names = 0, symbols = 0;
+        for (int b = 0; b < texts.GetBucketCount(); ++b)
+        {
+            const CDrawingList::SDrawObjectLists& lists = texts.GetBucket(b).lists;
+            for (const CDrawingList::CTextObject* t = lists.texts.head; t; t = t->next)
+                names += t->text == u"Beacon"_qs ? 1 : 0;
+            symbols += static_cast<int>(lists.symbols.Count() + lists.upperSymbols.Count());
+        }
+        EXPECT_EQ(names, 1);
+        // The symbol itself is drawn again over the box.
+        EXPECT_EQ(symbols, highlighted ? 2 : 1);
+    }
+}
+
+// The cell's data covers the west half of the layout (its land area stands in for the coverage): a name
+// across the limit is cut there, one inside stays whole, one wholly outside is not drawn.
+TEST_F(DrawingListTexts, TextsAreCutAtTheLimitOfTheirCellsData)
+{
+    const auto* land = static_cast<const s57::CFeature_Area*>(Feature(1));
+    ASSERT_EQ(land->GetPrimitive(), s57::ePrimitiveArea);
+    const auto library = Library(0);
+    const auto render = [&](bool cut)
+    {
+        CTextList texts;
+        texts.BeginPass(false, false, false, view.get(), &settings);
+        texts.BeginCell(&entry, false);
+        texts.SetViewingGroup(21);
+        if (cut)
+            texts.AddTextClipArea(land->GetAreas());
+        // Across the limit at longitude 0, 0.01 degree inside it, 0.01 degree outside.
+        for (const std::int32_t lon : {0, -100000, 100000})
+            texts.AddTextAt({500000000, lon}, u"Limit"_qs, 1, 2, 2, u"15110", 0, 0, eCHBLK, 21);
+        texts.CommitFeature(Feature(50), 5);
+        texts.EndCell(entry.usage, 0);
+        return RenderImage(texts, *library, 1, 640, 360);
+    };
+    const QImage whole = render(false), cut = render(true);
+    const int limit = static_cast<int>(std::lround(Project({500000000, 0}).x));
+    const int inside = static_cast<int>(std::lround(Project({500000000, -100000}).x));
+    const int outside = static_cast<int>(std::lround(Project({500000000, 100000}).x));
+    const int y = static_cast<int>(std::lround(Project({500000000, 0}).y));
+    // Painted pixels of the columns from..to on the text's rows.
+    const auto inked = [&](const QImage& image, int from, int to)
+    {
+        int n = 0;
+        for (int row = y - 12; row <= y + 12; ++row)
+            for (int x = from; x < to; ++x)
+                n += image.pixel(x, row) != qRgb(255, 255, 255) ? 1 : 0;
+        return n;
+    };
+    // The limit's own column may fall either way.
+    ASSERT_GT(inked(whole, limit + 2, limit + 40), 0);
+    EXPECT_EQ(inked(cut, limit + 2, limit + 40), 0);
+    ASSERT_GT(inked(whole, limit - 40, limit - 1), 0);
+    EXPECT_EQ(inked(cut, limit - 40, limit - 1), inked(whole, limit - 40, limit - 1));
+    EXPECT_EQ(inked(cut, inside - 40, inside + 40), inked(whole, inside - 40, inside + 40));
+    ASSERT_GT(inked(whole, outside - 40, outside + 40), 0);
+    EXPECT_EQ(inked(cut, outside - 40, outside + 40), 0);
+}
+
+// Contour labels come at the mid-point of every edge: on the short edges of one contour, or on an edge
+// that both its contour and a depth area label, they would stand side by side.
+TEST_F(DrawingListTexts, AContourValueIsLabelledOnceWithinALabelSpacing)
+{
+    Begin(*view);
+    ASSERT_EQ(list.GetResolutions().number, 100); // a spacing of 150 pixels
+    const geo::SPixelF anchor = Project({500000000, 0});
+    ASSERT_TRUE(list.TakeContourLabelPlace({500000000, 0}, 5.0));
+    struct SCase
+    {
+        double dx, dy, value;
+        bool taken;
+    } cases[] = {
+        {0, 0, 5.0, false}, {100, 0, 5.0, false}, {-60, 100, 5.0, false},
+        {0, 0, 10.0, true}, {200, 0, 5.0, true},  {0, -160, 5.0, true},
+    };
+    for (const SCase& c : cases)
+    {
+        geo::SCylPoint p;
+        ASSERT_TRUE(
+            view->PixelToGeo(p, {static_cast<float>(anchor.x + c.dx), static_cast<float>(anchor.y + c.dy)}));
+        // The places taken by the cases before are far enough from each case's own.
+        EXPECT_EQ(list.TakeContourLabelPlace(p, c.value), c.taken) << c.dx << " " << c.dy << " " << c.value;
+    }
+}
+
 // One label of each decoration, and texts in each justification around cross marks.
 QImage LabelSheet(zvtest::CDrawRecorder* recorder = nullptr)
 {
