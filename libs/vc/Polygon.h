@@ -147,7 +147,25 @@ public:
     // distance, and the search then stops at a square half the size.
     SCandidate FindConnection(int v, int n, const std::vector<std::int32_t>& runNumbers, const CEdgeIndex& index,
                               const SAlignedPoints* aligned = nullptr) const;
-    SCandidate FindBridge(int label, const std::vector<std::int32_t>& labels, const CEdgeIndex& index) const;
+    // Every vertex by rows of unwrapped latitude, each row by longitude: what FindBridge's rounds read
+    // instead of gathering and ordering the index's entry ends anew, round after round and hole after
+    // hole. Stands while the index only gains entries between vertices it already holds.
+    struct SBridgeTargets
+    {
+        struct SPoint
+        {
+            std::int32_t lon, lat, vertex, ring;
+        };
+        std::int64_t south = 0;
+        int rowShift = 0;
+        std::vector<std::uint32_t> rowStarts; // one past the last row too
+        std::vector<SPoint> points;
+    };
+    // False (out untouched) where FindBridge must gather its targets itself: a vertex that ends no entry
+    // of the index or lies outside its extent, or an extent of half a turn or more.
+    bool GetBridgeTargets(SBridgeTargets& out, const CEdgeIndex& index) const;
+    SCandidate FindBridge(int label, const std::vector<std::int32_t>& labels, const CEdgeIndex& index,
+                          const SBridgeTargets* rows = nullptr) const;
     double GetEdgeLength2(int i, int j) const noexcept;
 
     const std::vector<SVertex>& GetVertices() const noexcept { return m_vertices; }

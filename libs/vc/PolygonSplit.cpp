@@ -15,6 +15,7 @@
 #include <climits>
 #include <cmath>
 #include <numeric>
+#include <optional>
 
 namespace vc
 {
@@ -714,6 +715,9 @@ void CPolygon::Split(std::vector<SPart>& parts, int lonSpacing, int latSpacing, 
             return;
     }
 
+    // Made for the first bridge; bridges join vertices the index holds already, so they stay as they are.
+    SBridgeTargets bridgeTargets;
+    std::optional<bool> haveTargets;
     for (;;)
     {
         const auto next =
@@ -729,7 +733,10 @@ void CPolygon::Split(std::vector<SPart>& parts, int lonSpacing, int latSpacing, 
         }
         else
         {
-            const SCandidate bridge = FindBridge(label, labels, index);
+            if (!haveTargets)
+                haveTargets = GetBridgeTargets(bridgeTargets, index);
+            const SCandidate bridge =
+                FindBridge(label, labels, index, *haveTargets ? &bridgeTargets : nullptr);
             if (bridge.from == -1)
             {
                 if (log != nullptr)

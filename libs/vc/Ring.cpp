@@ -979,7 +979,30 @@ void CRing::ContainsRings(std::span<const CRing* const> rings, std::vector<char>
     }
     if (probes.empty())
         return;
-    std::sort(probes.begin(), probes.end(), [](const SProbe& x, const SProbe& y) { return x.lon < y.lon; });
+    // By longitude: two passes of a radix sort on its 16-bit halves, as a comparison sort of thousands of
+    // holes' vertices cost more than the edges' pass over them.
+    if (probes.size() < 256)
+        std::sort(probes.begin(), probes.end(),
+                  [](const SProbe& x, const SProbe& y) { return x.lon < y.lon; });
+    else
+    {
+        thread_local std::vector<SProbe> spareByThread;
+        std::vector<SProbe>& spare = spareByThread;
+        spare.resize(probes.size());
+        const auto key = [](const SProbe& q, int shift)
+        { return (static_cast<std::uint32_t>(q.lon) ^ 0x80000000u) >> shift & 0xFFFFu; };
+        for (const int shift : {0, 16})
+        {
+            std::vector<std::uint32_t> starts(0x10001, 0);
+            for (const SProbe& q : probes)
+                ++starts[key(q, shift) + 1];
+            for (std::size_t b = 1; b < starts.size(); ++b)
+                starts[b] += starts[b - 1];
+            for (const SProbe& q : probes)
+                spare[starts[key(q, shift)]++] = q;
+            probes.swap(spare);
+        }
+    }
     SProbe* const probe = probes.data();
     const std::size_t m = probes.size();
     // RayMeets for an edge under half a turn, its spans given: the ray's span and the pass under it

@@ -605,7 +605,9 @@ TEST(Ring, ContainsRingsAnswersAsContainsRingOneByOne)
         const vc::CRing ring = MakeRing(outline);
         if (ring.GetCount() == 0)
             continue;
-        std::vector<vc::CRing> holes(static_cast<std::size_t>(holeCount(rng)));
+        // Some trials ask of many holes at once, as areas of archipelagos do (their vertices are ordered
+        // by a radix sort).
+        std::vector<vc::CRing> holes(static_cast<std::size_t>(holeCount(rng) + (trial % 10 == 9 ? 80 : 0)));
         for (vc::CRing& hole : holes)
         {
             // Mostly a small cell of the half lattice, sometimes any few of its points.

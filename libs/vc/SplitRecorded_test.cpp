@@ -98,6 +98,34 @@ vc::CPolygon Holes(std::mt19937& random, int& lonSpacing, int& latSpacing)
     return vc::testing::MakePolygon(rings);
 }
 
+// A square of side x side islands a little out of round, as archipelago cells have them, cut on a grid
+// of the spacing: most islands are bridged to a neighbour or to a cut line, in chains that grow as they
+// merge, some past cut lines that refuse the nearest pairs.
+vc::CPolygon Archipelago(std::mt19937& random, int side)
+{
+    constexpr std::int32_t Square = 9000000, Radius = 100000;
+    const std::int32_t step = Square / side;
+    std::uniform_int_distribution<int> jitter(-step / 8, step / 8);
+    std::vector<std::vector<SCylPoint>> rings{{{0, 0}, {Square, 0}, {Square, Square}, {0, Square}}};
+    for (int i = 0; i < side * side; ++i)
+    {
+        const SCylPoint c{(i / side) * step + step / 2 + jitter(random),
+                          (i % side) * step + step / 2 + jitter(random)};
+        std::vector<SCylPoint> ring;
+        for (int v = 0; v < 24; ++v)
+        {
+            const double t = 2 * std::numbers::pi * v / 24;
+            const double r = Radius * (1 + 0.3 * std::sin(3 * t + i));
+            ring.push_back({c.lat + static_cast<std::int32_t>(r * std::sin(t)),
+                            c.lon + static_cast<std::int32_t>(r * std::cos(t))});
+        }
+        rings.push_back(std::move(ring));
+    }
+    vc::CPolygon polygon = vc::testing::MakePolygon(rings);
+    polygon.OrientRings();
+    return polygon;
+}
+
 std::vector<std::string> Digests(int& cutHoles)
 {
     std::vector<std::string> out;
@@ -133,6 +161,22 @@ std::vector<std::string> Digests(int& cutHoles)
         CDigest digest;
         AddParts(digest, polygon, parts);
         out.push_back("holes " + std::to_string(round) + ' ' + std::to_string(digest.Get()));
+    }
+    const struct
+    {
+        int side, spacing;
+    } archipelagos[] = {{20, 2000000}, {20, 1000000}, {12, 0x7fffffff}, {30, 1000000}, {20, 4000000}};
+    for (const auto& a : archipelagos)
+    {
+        vc::CPolygon polygon = Archipelago(random, a.side);
+        std::vector<vc::CPolygon::SPart> parts;
+        vc::testing::CRecordingLogger log;
+        polygon.Split(parts, a.spacing, a.spacing, &log, nullptr);
+        EXPECT_TRUE(log.texts.isEmpty()) << a.side << ' ' << qPrintable(log.texts.join('|'));
+        CDigest digest;
+        AddParts(digest, polygon, parts);
+        out.push_back("archipelago " + std::to_string(a.side) + ' ' + std::to_string(a.spacing) + ' ' +
+                      std::to_string(digest.Get()));
     }
     return out;
 }

@@ -703,8 +703,62 @@ CPolygon::SCandidate CPolygon::FindConnection(int v, int n, const std::vector<st
     return best;
 }
 
+bool CPolygon::GetBridgeTargets(SBridgeTargets& out, const CEdgeIndex& index) const
+{
+    const geo::SCylRect& extent = index.GetExtent();
+    if (m_vertices.empty() || extent.IsEmpty() || extent.west > extent.east ||
+        std::int64_t{extent.east} - extent.west >= geo::Lon180)
+        return false;
+    std::vector<char> ends(m_vertices.size(), 0);
+    bool known = true;
+    index.Visit(extent,
+                [&](const CEdgeIndex::SEntry& e)
+                {
+                    known = known && static_cast<std::size_t>(e.first) < ends.size() &&
+                            static_cast<std::size_t>(e.second) < ends.size() && e.first >= 0 && e.second >= 0;
+                    if (!known)
+                        return true;
+                    ends[static_cast<std::size_t>(e.first)] = 1;
+                    ends[static_cast<std::size_t>(e.second)] = 1;
+                    return false;
+                });
+    if (!known)
+        return false;
+    for (std::size_t v = 0; v < m_vertices.size(); ++v)
+        if (!ends[v] || !extent.Contains(m_vertices[v].Unwrapped()))
+            return false;
+    // Rows about as high as the vertices' spacing were they spread evenly, a power of two.
+    const double height = double(extent.north) - double(extent.south) + 1;
+    const double spacing = std::max(1.0, height / std::sqrt(double(m_vertices.size())));
+    out.rowShift = std::bit_width(static_cast<std::uint64_t>(spacing));
+    out.south = extent.south;
+    const auto rowOf = [&](std::int32_t lat)
+    { return static_cast<std::size_t>((std::int64_t{lat} - out.south) >> out.rowShift); };
+    const std::size_t rows = rowOf(extent.north) + 1;
+    out.rowStarts.assign(rows + 1, 0);
+    for (const SVertex& v : m_vertices)
+        ++out.rowStarts[rowOf(v.unwrappedLat) + 1];
+    for (std::size_t r = 1; r <= rows; ++r)
+        out.rowStarts[r] += out.rowStarts[r - 1];
+    out.points.resize(m_vertices.size());
+    {
+        std::vector<std::uint32_t> next(out.rowStarts.begin(), out.rowStarts.end() - 1);
+        for (std::size_t k = 0; k < m_vertices.size(); ++k)
+        {
+            const SVertex& v = m_vertices[k];
+            out.points[next[rowOf(v.unwrappedLat)]++] =
+                SBridgeTargets::SPoint{v.unwrappedLon, v.unwrappedLat, static_cast<std::int32_t>(k), v.ring};
+        }
+    }
+    for (std::size_t r = 0; r < rows; ++r)
+        std::sort(out.points.begin() + out.rowStarts[r], out.points.begin() + out.rowStarts[r + 1],
+                  [](const SBridgeTargets::SPoint& a, const SBridgeTargets::SPoint& b)
+                  { return a.lon != b.lon ? a.lon < b.lon : a.vertex < b.vertex; });
+    return true;
+}
+
 CPolygon::SCandidate CPolygon::FindBridge(int label, const std::vector<std::int32_t>& labels,
-                                          const CEdgeIndex& index) const
+                                          const CEdgeIndex& index, const SBridgeTargets* rows) const
 {
     // The allowed pair between the component and the rest that is first by (distance, from, to), as
     // offering every pair would give. Each round takes the targets from one query over the component's
@@ -712,6 +766,7 @@ CPolygon::SCandidate CPolygon::FindBridge(int label, const std::vector<std::int3
     // it and longer than the last round's. The search ends with the first round that finds an allowed
     // pair, since every pair not yet offered is longer. Querying per source instead would return each
     // source's own ring again and again.
+    // With rows, the targets are read from them: the same vertices, already in order.
     std::vector<std::int32_t> sources;
     std::int64_t north = INT64_MIN, south = INT64_MAX, east = INT64_MIN, west = INT64_MAX;
     for (std::size_t r = 0; r < m_rings.size(); ++r)
@@ -773,7 +828,8 @@ CPolygon::SCandidate CPolygon::FindBridge(int label, const std::vector<std::int3
     } sight{slotsByThread, {}, {}};
     if (sight.byVertex.size() < m_vertices.size())
         sight.byVertex.resize(m_vertices.size(), -1);
-    bool sightOn = false, sightTried = false;
+    bool sightOn = false, sightTried = false, sightAllowed = false;
+    constexpr std::size_t ManyPending = 1024;
     const auto sightOf = [&](std::int32_t v) -> const SSight*
     {
         if (!sightOn)
@@ -807,12 +863,18 @@ CPolygon::SCandidate CPolygon::FindBridge(int label, const std::vector<std::int3
                     static_cast<std::int32_t>(std::max<std::int64_t>(south - half, extent.south)),
                     static_cast<std::int32_t>(std::min<std::int64_t>(east + half, extent.east)),
                     static_cast<std::int32_t>(std::max<std::int64_t>(west - half, extent.west)), 10000000);
+        // With the polygon's rows, the vertices of other labels in the box, by those rows: every vertex
+        // ends an entry of the index, so the same targets as the index's entry ends within the box (those
+        // of entries reaching into it from outside lie beyond reach).
+        const bool byRows = rows != nullptr && plain && !whole;
         targets.clear();
         // Rows about a quarter of the reach high: a narrowed search reads only the rows its gap spans.
         // The next power of two, so that a row is a shift: the scan below asks for the rows of every
         // source again and again, and a division costs tens of cycles.
-        const int rowShift = std::bit_width(std::bit_ceil(static_cast<std::uint64_t>(std::max<std::int64_t>(1, half / 4)))) - 1;
-        const auto rowOf = [&](std::int64_t lat) { return (lat - box.south) >> rowShift; };
+        const auto quarter = static_cast<std::uint64_t>(std::max<std::int64_t>(1, half / 4));
+        const int rowShift = byRows ? rows->rowShift : std::bit_width(std::bit_ceil(quarter)) - 1;
+        const std::int64_t rowSouth = byRows ? rows->south : box.south;
+        const auto rowOf = [&](std::int64_t lat) { return (lat - rowSouth) >> rowShift; };
         // Inline: it is asked for both ends of every edge in the box.
         const auto take = [&](std::int32_t t) __attribute__((always_inline))
         {
@@ -821,18 +883,42 @@ CPolygon::SCandidate CPolygon::FindBridge(int label, const std::vector<std::int3
                 targets.push_back(
                     STarget{whole ? 0 : rowOf(v.unwrappedLat), v.unwrappedLon, v.unwrappedLat, t});
         };
-        index.Visit(box,
-                    [&](const CEdgeIndex::SEntry& e)
-                    {
-                        take(e.first);
-                        if (e.second != e.first)
-                            take(e.second);
-                        return false;
-                    });
-        std::sort(targets.begin(), targets.end());
-        targets.erase(std::unique(targets.begin(), targets.end(),
-                                  [](const STarget& a, const STarget& b) { return a.vertex == b.vertex; }),
-                      targets.end());
+        if (byRows)
+        {
+            // Already in order, each vertex once.
+            const std::int64_t lastRow = static_cast<std::int64_t>(rows->rowStarts.size()) - 2;
+            const SBridgeTargets::SPoint* const points = rows->points.data();
+            for (std::int64_t r = std::max<std::int64_t>(0, rowOf(box.south)),
+                              end = std::min(lastRow, rowOf(box.north));
+                 r <= end; ++r)
+            {
+                const auto k = static_cast<std::size_t>(r);
+                const SBridgeTargets::SPoint* const rowEnd = points + rows->rowStarts[k + 1];
+                const auto westOf = [](const SBridgeTargets::SPoint& q, std::int32_t lon)
+                { return q.lon < lon; };
+                for (auto p = std::lower_bound(points + rows->rowStarts[k], rowEnd, box.west, westOf);
+                     p != rowEnd && p->lon <= box.east; ++p)
+                    if (p->lat >= box.south && p->lat <= box.north &&
+                        labels[static_cast<std::size_t>(p->ring)] != label)
+                        targets.push_back(STarget{r, p->lon, p->lat, p->vertex});
+            }
+        }
+        else
+        {
+            index.Visit(box,
+                        [&](const CEdgeIndex::SEntry& e)
+                        {
+                            take(e.first);
+                            if (e.second != e.first)
+                                take(e.second);
+                            return false;
+                        });
+            std::sort(targets.begin(), targets.end());
+            targets.erase(std::unique(targets.begin(), targets.end(),
+                                      [](const STarget& a, const STarget& b)
+                                      { return a.vertex == b.vertex; }),
+                          targets.end());
+        }
         // A round with few targets pairs every source with each of them: cheaper than finding the rows
         // about each source, and the same pairs within reach. Not once sights are asked: an enclosed
         // source's rows stop at its reach, and each pair beyond would ask its sight again.
@@ -852,7 +938,8 @@ CPolygon::SCandidate CPolygon::FindBridge(int label, const std::vector<std::int3
         // Where each row's targets begin, when the rows are not too spread out for a table.
         std::vector<std::size_t> rowStarts;
         const std::int64_t firstRow = targets.empty() ? 0 : targets.front().row;
-        if (!few && targets.back().row - firstRow <= 4 * static_cast<std::int64_t>(targets.size()) + 64)
+        if (!few && !targets.empty() &&
+            targets.back().row - firstRow <= 4 * static_cast<std::int64_t>(targets.size()) + 64)
         {
             rowStarts.resize(static_cast<std::size_t>(targets.back().row - firstRow + 2));
             std::size_t k = 0;
@@ -990,19 +1077,36 @@ CPolygon::SCandidate CPolygon::FindBridge(int label, const std::vector<std::int3
             {
                 if (IsCutOff(m_vertices, labels, label, sources, index))
                     return {};
-                sightOn = true;
+                sightAllowed = true;
             }
             sightTried = true;
-            // Still no allowed pair: the rest of the round, ordered.
-            forPairs(
-                half,
-                [&](std::int32_t s, const geo::SCylPoint& at, const STarget& t)
-                {
-                    const SCandidate c{s, t.vertex, Length2(at, geo::SCylPoint{t.lat, t.lon})};
-                    if (allowed(c, after))
-                        pending.push_back(c);
-                },
-                nullptr);
+            // Still no allowed pair: the rest of the round, ordered. A few hundred pairs tried nearest
+            // first cost less than the sights of every source; only a round with many asks for them.
+            bool many = false;
+            const auto gather = [&]
+            {
+                forPairs(
+                    half,
+                    [&](std::int32_t s, const geo::SCylPoint& at, const STarget& t)
+                    {
+                        const SCandidate c{s, t.vertex, Length2(at, geo::SCylPoint{t.lat, t.lon})};
+                        if (many || !allowed(c, after))
+                            return;
+                        if (sightAllowed && !sightOn && pending.size() >= ManyPending)
+                            many = true;
+                        else
+                            pending.push_back(c);
+                    },
+                    nullptr);
+            };
+            gather();
+            if (many)
+            {
+                pending.clear();
+                many = false;
+                sightOn = true;
+                gather();
+            }
             if (!pending.empty())
                 best = SelectVisible(pending, best, index);
         }

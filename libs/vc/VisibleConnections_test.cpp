@@ -392,7 +392,7 @@ TEST(VisibleConnections, FindBridgeOnLatticeRingsIsTheFirstAllowedPair)
         return SCylPoint{static_cast<std::int32_t>(random() % 7) * D,
                          static_cast<std::int32_t>(random() % 7) * D};
     };
-    int none = 0, some = 0;
+    int none = 0, some = 0, withRows = 0;
     for (int trial = 0; trial < 500; ++trial)
     {
         std::vector<std::vector<SCylPoint>> rings(1 + random() % 3);
@@ -417,6 +417,9 @@ TEST(VisibleConnections, FindBridgeOnLatticeRingsIsTheFirstAllowedPair)
         std::vector<std::int32_t> labels(polygon.GetRings().size());
         for (std::size_t r = 0; r < labels.size(); ++r)
             labels[r] = static_cast<std::int32_t>(r);
+        // The same from the polygon's rows of targets, as a split reads them.
+        vc::CPolygon::SBridgeTargets rows;
+        const bool byRows = polygon.GetBridgeTargets(rows, *index);
         for (std::int32_t label = 1; label < static_cast<std::int32_t>(labels.size()); ++label)
         {
             const vc::CPolygon::SCandidate expected = FirstAllowedPair(polygon, labels, label, *index);
@@ -424,11 +427,18 @@ TEST(VisibleConnections, FindBridgeOnLatticeRingsIsTheFirstAllowedPair)
             ++(expected.from == -1 ? none : some);
             EXPECT_EQ(found.from, expected.from) << trial << " " << label;
             EXPECT_EQ(found.to, expected.to) << trial << " " << label;
+            if (!byRows)
+                continue;
+            const vc::CPolygon::SCandidate fromRows = polygon.FindBridge(label, labels, *index, &rows);
+            ++withRows;
+            EXPECT_EQ(fromRows.from, expected.from) << trial << " " << label << " by rows";
+            EXPECT_EQ(fromRows.to, expected.to) << trial << " " << label << " by rows";
         }
     }
     // Both outcomes must be common for the comparison to mean anything.
     EXPECT_GT(none, 40);
     EXPECT_GT(some, 40);
+    EXPECT_GT(withRows, 100);
 }
 
 TEST(VisibleConnections, SelectVisibleIgnoresTheCandidateOrder)
