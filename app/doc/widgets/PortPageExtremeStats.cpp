@@ -121,7 +121,7 @@ void CPortPageExtremeStats::RefreshFromModel()
     const pvc::CDistance offset = port ? port->GetDatumOffset() : pvc::CDistance(0, pvc::CDistance::Metres);
     const int change = OffsetChange(m_builtOffset, offset);
     const int unit = SelectedHeightUnit();
-    const COLORREF colour = mfcx::GetSysColor(mfcx::COLOR_BTNFACE);
+    const COLORREF colour = mfcx::GetSysColor(this, mfcx::COLOR_BTNFACE);
     if (sameMonth && sameZone && change == 0 && unit == m_builtUnit && colour == m_builtColour)
         return;
     m_builtOffset = offset;
@@ -133,8 +133,10 @@ void CPortPageExtremeStats::RefreshFromModel()
         ComputeExtremes(t);
 
     rtf::Document document(true, true);
-    document.AddCharStyle(rtf::CharStyle(kStyleTable, false, false, 1));
-    document.AddCharStyle(rtf::CharStyle(kStyleBold, true, false, 1));
+    // The automatic colour (0), not black: the text takes the page's colour, which a sheet at night
+    // changes; paper prints it black.
+    document.AddCharStyle(rtf::CharStyle(kStyleTable, false, false, 0));
+    document.AddCharStyle(rtf::CharStyle(kStyleBold, true, false, 0));
     BuildDocument(document);
     if (const CFeature_Point* station = GetPredictor() ? GetPredictor()->GetFeature() : nullptr)
         if (const QString notes = station->GetNotes(u"\n"_s); !notes.isEmpty())

@@ -73,7 +73,7 @@ CPortPageSafe::~CPortPageSafe() = default;
 void CPortPageSafe::OnInitPage()
 {
     CStatisticsPage::OnInitPage();
-    GetRichText()->SetBackgroundColor(mfcx::GetSysColor(mfcx::COLOR_BTNFACE));
+    GetRichText()->SetBackgroundColor(mfcx::GetSysColor(this, mfcx::COLOR_BTNFACE));
 }
 
 bool CPortPageSafe::OnAssumptionsClick()
@@ -118,7 +118,7 @@ void CPortPageSafe::RefreshFromModel()
             for (const QString& line : notes.split(u'\n'))
                 AddPlainParagraph(document, line);
     document.AddParagraph(rtf::Paragraph());
-    GetRichText()->SetBackgroundColor(mfcx::GetSysColor(mfcx::COLOR_BTNFACE));
+    GetRichText()->SetBackgroundColor(mfcx::GetSysColor(this, mfcx::COLOR_BTNFACE));
     GetRichText()->SetRTF(document.Write());
     m_footer->setText(port ? port->GetHeightsDatumText() : QString());
 }

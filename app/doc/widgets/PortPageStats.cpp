@@ -81,7 +81,7 @@ CPortPageStats::~CPortPageStats() = default;
 void CPortPageStats::OnInitPage()
 {
     CStatisticsPage::OnInitPage();
-    GetRichText()->SetBackgroundColor(mfcx::GetSysColor(mfcx::COLOR_BTNFACE));
+    GetRichText()->SetBackgroundColor(mfcx::GetSysColor(this, mfcx::COLOR_BTNFACE));
     // Bound before the first refresh reads it; the exchange finds it bound.
     if (!m_heightCtrl->IsAttached() && m_heightCtrl->Attach(StatsHeightDB(), false))
         m_heightCtrl->SetNotifyMessages(kRefreshMessage, 0, nullptr);
@@ -127,15 +127,17 @@ void CPortPageStats::RefreshFromModel()
     m_start = GetPredictionTime().Truncate(pvc::CDateTime::Day, zone.GetDisplayZone(),
                                            pvc::CDateTime::AutomaticDst);
     rtf::Document document(true, true);
-    document.AddCharStyle(rtf::CharStyle(kStyleTable, false, false, 1));
-    document.AddCharStyle(rtf::CharStyle("styleBold", true, false, 1));
+    // The automatic colour (0), not black: the text takes the page's colour, which a sheet at night
+    // changes; paper prints it black.
+    document.AddCharStyle(rtf::CharStyle(kStyleTable, false, false, 0));
+    document.AddCharStyle(rtf::CharStyle("styleBold", true, false, 0));
     BuildDocument(document, m_start, ReadHeight());
     if (const CFeature_Point* station = GetPredictor() ? GetPredictor()->GetFeature() : nullptr)
         if (const QString notes = station->GetNotes(u"\n"_s); !notes.isEmpty())
             for (const QString& line : notes.split(u'\n'))
                 AddStyledParagraph(document, line);
     document.AddParagraph(rtf::Paragraph());
-    GetRichText()->SetBackgroundColor(mfcx::GetSysColor(mfcx::COLOR_BTNFACE));
+    GetRichText()->SetBackgroundColor(mfcx::GetSysColor(this, mfcx::COLOR_BTNFACE));
     GetRichText()->SetRTF(document.Write());
     const CPredictorPort* port = AsPort(GetPredictor());
     m_footer->setText(port ? port->GetHeightsDatumText() : QString());

@@ -6,6 +6,7 @@
 #include "doc/widgets/SimplePrintText.h"
 #include "env/Boundary.h"
 #include "mfcx/widgets/Message.h"
+#include "mfcx/widgets/SystemMetrics.h"
 #include "mfcx/widgets/WindowFacts.h"
 
 #include <QContextMenuEvent>
@@ -105,6 +106,9 @@ void CStatisticsPage::contextMenuEvent(QContextMenuEvent* event)
 
 bool CStatisticsPage::event(QEvent* event)
 {
+    // The text's background is the page's face, which a sheet at night changes.
+    if (event->type() == QEvent::PaletteChange && m_richText)
+        m_richText->SetBackgroundColor(mfcx::GetSysColor(this, mfcx::COLOR_BTNFACE));
     if (event->type() == mfcx::CMessageEvent::EventType())
     {
         auto* message = static_cast<mfcx::CMessageEvent*>(event);

@@ -177,9 +177,11 @@ void CStreamVectorWnd::Update(const pvc::CDateTime& time)
     update();
 }
 
-std::array<QColor, 2> CStreamVectorWnd::ArrowShades(const QColor& face)
+std::array<QColor, 2> CStreamVectorWnd::ArrowShades(const QColor& face, const QColor& line)
 {
-    const int hls = pmx::RGBToHLS(ToColorRef(face));
+    // Shades of a light face; on a dark one (the dark theme, a sheet at night) shades of the lines, which
+    // stand out there as the face's own darker shades would not.
+    const int hls = pmx::RGBToHLS(ToColorRef(face.lightness() < line.lightness() ? line : face));
     return {FromColorRef(pmx::HLSToRGB(pmx::ScaleLuminance(hls, 0.6))),
             FromColorRef(pmx::HLSToRGB(pmx::ScaleLuminance(hls, 0.9)))};
 }
@@ -189,7 +191,7 @@ void CStreamVectorWnd::DrawCompass(QPainter& dc, const QRect& rect, bool printin
     dc.save();
     const QColor line = printing ? QColor(Qt::black) : palette().color(QPalette::WindowText);
     const QColor face = printing ? QColor(Qt::white) : palette().color(QPalette::Button);
-    const std::array<QColor, 2> shades = ArrowShades(face);
+    const std::array<QColor, 2> shades = ArrowShades(face, line);
 
     const QFont textFont = MakeVectorFont(PointFont(dc, 10, 0, 0x22), u"Arial"_s);
     dc.setFont(textFont);

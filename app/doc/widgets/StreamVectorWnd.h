@@ -82,8 +82,9 @@ public:
     const pvc::CVelocity& GetVelocity() const { return m_velocity; }
     double GetRateKnots() const { return m_knots; }
     const pvc::CDateTime& GetTime() const { return m_time; }
-    // The two shades of the arrow from the face colour: luminance × 0.6 and × 0.9.
-    static std::array<QColor, 2> ArrowShades(const QColor& face);
+    // The two shades of the arrow, luminance × 0.6 and × 0.9: of the face colour, or of the line colour
+    // where the face is the darker of the two.
+    static std::array<QColor, 2> ArrowShades(const QColor& face, const QColor& line);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

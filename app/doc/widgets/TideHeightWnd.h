@@ -215,9 +215,7 @@ public:
         m_cursorColumn = -1;
         m_safeOn = safeOn;
         Resample(GetPointCount(0));
-        const COLORREF face = mfcx::GetSysColor(mfcx::COLOR_BTNFACE);
-        m_backgroundShades = MakeShadeTable(face);
-        m_lineShades = MakeShadeTable(ScaleColour(face, 0.85));
+        MakeShades();
         Rescale();
         OnMouseMove(0, mapFromGlobal(QCursor::pos()));
     }
@@ -300,7 +298,13 @@ public:
     double GetMinTickStep(int axis) override { return axis == 1 ? 0.1 : 0; }
     graph::CSideSet GetTickSides() override { return graph::CSideSet(9); }
     bool ShowGrid(int, bool printing) override { return printing; }
-    COLORREF GetSeriesColour(int) override { return mfcx::GetSysColor(mfcx::COLOR_WINDOWTEXT); }
+    // The window's text colour (a sheet at night passes its own); black on paper.
+    COLORREF GetSeriesColour(int) override { return GetInkColour(); }
+    COLORREF GetAxisColour() override { return GetInkColour(); }
+    COLORREF GetInkColour()
+    {
+        return m_printing ? RGB(0, 0, 0) : mfcx::GetSysColor(this, mfcx::COLOR_WINDOWTEXT);
+    }
 
     // The curve in runs between failed columns.
     void DrawData(QPainter& dc) override
@@ -454,7 +458,7 @@ public:
         const int lh = tm.height, cw = tm.aveCharWidth;
         const graph::SRect& plot = m_plot;
         dc.save();
-        dc.setPen(ToColour(IsPrinting(dc) ? RGB(0, 0, 0) : mfcx::GetSysColor(mfcx::COLOR_WINDOWTEXT)));
+        dc.setPen(ToColour(IsPrinting(dc) ? RGB(0, 0, 0) : mfcx::GetSysColor(this, mfcx::COLOR_WINDOWTEXT)));
         if (!IsOneDay())
             DrawDateRow(dc, fm, tm);
         int t = plot.top + (tm.externalLeading + lh) / 2;
@@ -497,7 +501,7 @@ public:
     {
         dc.save();
         dc.setFont(GraphFont(*GetGraphFont(dc)));
-        dc.setPen(ToColour(mfcx::GetSysColor(mfcx::COLOR_WINDOWTEXT)));
+        dc.setPen(ToColour(mfcx::GetSysColor(this, mfcx::COLOR_WINDOWTEXT)));
         const QFontMetrics fm(dc.font(), dc.device());
         if (m_predictor && m_predictor->GetFeature())
             TextOut(dc, cx - 1, 1, graph::TA_RIGHT | graph::TA_TOP,
@@ -607,6 +611,19 @@ public:
     double GetUpperSafeHeight() const { return m_upperSafe; }
 
 protected:
+    // The shading is made from the face the window inherits (a sheet at night passes its own).
+    void MakeShades()
+    {
+        const COLORREF face = mfcx::GetSysColor(this, mfcx::COLOR_BTNFACE);
+        m_backgroundShades = MakeShadeTable(face);
+        m_lineShades = MakeShadeTable(ScaleColour(face, 0.85));
+    }
+    void changeEvent(QEvent* event) override
+    {
+        if (event->type() == QEvent::PaletteChange)
+            MakeShades();
+        CTideGraphFonts::changeEvent(event);
+    }
     void mouseMoveEvent(QMouseEvent* event) override
     {
         OnMouseMove(0, event->position().toPoint());

@@ -795,6 +795,17 @@ void CGraphWnd::paintEvent(QPaintEvent*)
     DrawOnPaint(window);
 }
 
+void CGraphWnd::changeEvent(QEvent* event)
+{
+    mfcx::CXWnd::changeEvent(event);
+    // The picture follows the colours the window inherits.
+    if (event->type() == QEvent::PaletteChange)
+    {
+        m_valid = false;
+        update();
+    }
+}
+
 void CGraphWnd::resizeEvent(QResizeEvent* event)
 {
     mfcx::CXWnd::resizeEvent(event);

@@ -202,6 +202,7 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
     void BuildTickMarks(QPainter& dc);
     void MapToPixels();

@@ -102,7 +102,16 @@ int GetSystemMetrics(int index)
 
 COLORREF GetSysColor(int index)
 {
-    const QPalette palette = QApplication::palette();
+    return GetSysColor(QApplication::palette(), index);
+}
+
+COLORREF GetSysColor(const QWidget* window, int index)
+{
+    return GetSysColor(window ? window->palette() : QApplication::palette(), index);
+}
+
+COLORREF GetSysColor(const QPalette& palette, int index)
+{
     switch (index)
     {
     case COLOR_SCROLLBAR:

@@ -6,6 +6,9 @@
 
 #include <QFont>
 
+class QPalette;
+class QWidget;
+
 namespace mfcx
 {
 inline constexpr int SM_CXSCREEN = 0;
@@ -75,6 +78,10 @@ inline constexpr int COLOR_GRADIENTINACTIVECAPTION = 28;
 
 // The colour of the application palette that plays the role; black for an unknown index.
 COLORREF GetSysColor(int index);
+// The same from the window's own palette, which a window following the display palette (a sheet at
+// night) passes on to its children; the application palette's without a window.
+COLORREF GetSysColor(const QWidget* window, int index);
+COLORREF GetSysColor(const QPalette& palette, int index);
 
 // Whether windows are drawn by a themed style: anything but the classic "windows" style.
 bool IsThemed();

@@ -179,6 +179,17 @@ void CVirtualWnd::InvalidateContent()
     update();
 }
 
+void CVirtualWnd::changeEvent(QEvent* event)
+{
+    CXWnd::changeEvent(event);
+    // The picture was drawn in the colours it inherited (a sheet at night passes its own).
+    if (event->type() == QEvent::PaletteChange)
+    {
+        m_contentStale = true;
+        update();
+    }
+}
+
 void CVirtualWnd::resizeEvent(QResizeEvent* event)
 {
     CXWnd::resizeEvent(event);

@@ -9,6 +9,7 @@
 #include "mfcx/widgets/Resources.h"
 #include "mfcx/widgets/WindowFacts.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -549,8 +550,41 @@ void CXPropSheet::OnInterestChanged(void*)
     ApplyPalette();
 }
 
+QPalette MakeDisplayPaletteWindowPalette()
+{
+    if (pmx::GetDisplayPaletteSubject().GetPaletteSettings().type < 3)
+        return QPalette();
+    const auto colour = [](COLORREF c) { return QColor(GetRValue(c), GetGValue(c), GetBValue(c)); };
+    const QColor fill = colour(GetDisplayPaletteColour(18) & 0xFFFFFF);
+    const QColor text = colour(GetDisplayPaletteColour(0) & 0xFFFFFF);
+    // Bevels and frames shaded from the night face, so no daylight edge glares.
+    QPalette palette(fill, fill);
+    for (const QPalette::ColorRole role : {QPalette::Base, QPalette::AlternateBase, QPalette::ToolTipBase})
+        palette.setColor(role, fill);
+    for (const QPalette::ColorRole role :
+         {QPalette::WindowText, QPalette::Text, QPalette::ButtonText, QPalette::ToolTipText, QPalette::BrightText,
+          QPalette::HighlightedText})
+        palette.setColor(role, text);
+    // Disabled texts halfway between the text and the face: still readable, still told apart.
+    const QColor greyed((fill.red() + text.red()) / 2, (fill.green() + text.green()) / 2,
+                        (fill.blue() + text.blue()) / 2);
+    for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        palette.setColor(QPalette::Disabled, role, greyed);
+    const auto dimmed = [&](QPalette::ColorRole role)
+    {
+        const QColor c = QApplication::palette().color(QPalette::Active, role);
+        return colour(pmx::GetDisplayPaletteSubject().AdjustColour(RGB(c.red(), c.green(), c.blue())));
+    };
+    palette.setColor(QPalette::Highlight, dimmed(QPalette::Highlight));
+    palette.setColor(QPalette::Link, dimmed(QPalette::Link));
+    palette.setColor(QPalette::LinkVisited, dimmed(QPalette::LinkVisited));
+    return palette;
+}
+
 void CXPropSheet::ApplyPalette()
 {
+    // The pages, the header and their windows inherit the colours.
+    setPalette(MakeDisplayPaletteWindowPalette());
     ApplyWindowIcon(this, m_smallIcon, m_bigIcon);
     if (!m_tabs)
         return;

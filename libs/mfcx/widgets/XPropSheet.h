@@ -37,6 +37,11 @@ inline constexpr int PSWIZB_NEXT = 2;
 inline constexpr int PSWIZB_FINISH = 4;
 inline constexpr int PSWIZB_DISABLEDFINISH = 8;
 
+// The palette of a window that follows the display palette: at twilight and night (types 3 to 5) the
+// display palette's background (colour 18) and text (colour 0), with dimmed highlights and links; in
+// daylight an empty palette, so the window shows what it inherits.
+QPalette MakeDisplayPaletteWindowPalette();
+
 class CXPropSheet : public QDialog,
                     public pmx::CInterestObserver<pmx::CInterestSubject_DisplayPaletteInterface>,
                     public CCmdTarget

@@ -3,6 +3,7 @@
 #include "mfcx/CommandIds.h"
 #include "mfcx/widgets/DlgPositioner.h"
 #include "mfcx/widgets/Resources.h"
+#include "mfcx/widgets/SystemMetrics.h"
 #include "mfcx/widgets/WindowFacts.h"
 #include "mfcx/widgets/XListCtrl.h"
 
@@ -667,5 +668,43 @@ TEST_F(XPropSheet, AMinimisedSheetLeavesItsOwnerAndGoesBackWhenRestored)
     alone.Create();
     alone.showMinimized();
     EXPECT_EQ(alone.GetSavedOwner(), nullptr);
+}
+} // namespace
+
+namespace
+{
+QColor DisplayColour(int index)
+{
+    const COLORREF c = GetDisplayPaletteColour(index) & 0xFFFFFF;
+    return QColor(GetRValue(c), GetGValue(c), GetBValue(c));
+}
+
+TEST_F(XPropSheet, PagesTakeTheDisplayPalettesColoursAtDuskAndNightAndGiveThemBackAtDaylight)
+{
+    CInterestSubject_DisplayPalette subject;
+    SModel model;
+    CXPropSheet sheet;
+    auto page = std::make_shared<CTextPage>(model);
+    auto* label = new QLabel(QStringLiteral("High Water"), page.get());
+    sheet.AddSharedPage(page);
+    sheet.Create();
+    const QPalette daylight = QApplication::palette();
+    for (const int type : {3, 4, 0, 4, 0})
+    {
+        SCOPED_TRACE(type);
+        subject.SetPaletteSettings(pmx::SDisplayPaletteSettings{type, 1.0, 1.0}, false);
+        QCoreApplication::processEvents();
+        const bool night = type >= 3;
+        const QColor fill = night ? DisplayColour(18) : daylight.color(QPalette::Window);
+        const QColor text = night ? DisplayColour(0) : daylight.color(QPalette::WindowText);
+        EXPECT_EQ(sheet.palette().color(QPalette::Window), fill);
+        EXPECT_EQ(page->palette().color(QPalette::Window), fill);
+        EXPECT_EQ(label->palette().color(QPalette::WindowText), text);
+        EXPECT_EQ(page->m_edit->palette().color(QPalette::Base),
+                  night ? DisplayColour(18) : daylight.color(QPalette::Base));
+        EXPECT_EQ(GetSysColor(label, COLOR_BTNFACE), GetSysColor(sheet.palette(), COLOR_BTNFACE));
+        EXPECT_NE(DisplayColour(18), DisplayColour(0));
+    }
+    EXPECT_EQ(GetSysColor(label, COLOR_BTNFACE), GetSysColor(COLOR_BTNFACE));
 }
 } // namespace

@@ -30,6 +30,8 @@ void DrawParentBackground(QPainter& painter, QWidget* window, int left, int top,
             return;
         }
     }
-    painter.fillRect(rect, QGuiApplication::palette().color(QPalette::Active, QPalette::Button));
+    // The face the window inherits: a sheet at night passes its own down.
+    const QPalette palette = window ? window->palette() : QGuiApplication::palette();
+    painter.fillRect(rect, palette.color(QPalette::Active, QPalette::Button));
 }
 } // namespace winx
