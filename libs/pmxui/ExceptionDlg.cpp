@@ -17,11 +17,14 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStyle>
+#include <QTextDocument>
+#include <QtMath>
 #include <QVariant>
 
 #include <algorithm>
 #include <cwctype>
 #include <exception>
+#include <memory>
 
 using namespace Qt::StringLiterals;
 
@@ -107,13 +110,15 @@ QSize Requested(const mfcx::CXRichEditCtrl* pane)
 {
     if (!pane)
         return {};
-    // A long text is laid out in steps later on; asking for the size finishes the layout, and the pane's
-    // request follows it.
-    (void)pane->document()->size();
-    // The content and the pane's frame, so that the text fits without scroll bars.
+    // Measured on a copy laid out whole and unwrapped: the pane lays a long text out in steps, and its
+    // own size request may not have reached the last lines yet.
+    const std::unique_ptr<QTextDocument> laidOut(pane->document()->clone());
+    laidOut->setTextWidth(-1);
+    const QSizeF size = laidOut->size();
+    // The content and the pane's frame, so that the text fits without scroll bars; the pane scrolls
+    // sideways by the caret's width beyond the text's.
     const int frame = 2 * pane->frameWidth();
-    const QRect r = pane->GetRequestedRect();
-    return {r.width() + frame, r.height() + frame};
+    return {qCeil(size.width()) + frame + pane->cursorWidth(), qCeil(size.height()) + frame};
 }
 } // namespace
 
@@ -251,12 +256,16 @@ void CExceptionDlg::BindControls()
                 auto* pane = new mfcx::CXRichEditCtrl({}, dialog);
                 pane->setReadOnly(true);
                 pane->setUndoRedoEnabled(false);
-                // The panes scroll sideways: a line is as long as its text, and the pane asks for that width.
-                pane->setLineWrapMode(QTextEdit::NoWrap);
+                // The technical pane scrolls sideways: a line is as long as its text, and the pane asks
+                // for that width. The description is the message itself: what does not fit the widest
+                // dialog wraps at the pane's width (long names anywhere), so all of it shows.
+                const bool description = id == IDC_EXCEPTION_DESCRIPTION;
+                pane->setLineWrapMode(description ? QTextEdit::WidgetWidth : QTextEdit::NoWrap);
+                pane->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
                 pane->setVerticalScrollBarPolicy(id == IDC_EXCEPTION_QUESTION ? Qt::ScrollBarAlwaysOff
                                                                               : Qt::ScrollBarAsNeeded);
-                pane->setHorizontalScrollBarPolicy(id == IDC_EXCEPTION_QUESTION ? Qt::ScrollBarAlwaysOff
-                                                                                : Qt::ScrollBarAsNeeded);
+                pane->setHorizontalScrollBarPolicy(id == IDC_EXCEPTION_TECHNICAL ? Qt::ScrollBarAsNeeded
+                                                                                 : Qt::ScrollBarAlwaysOff);
                 return pane;
             }
             case IDC_EXCEPTION_ICON:
@@ -473,8 +482,15 @@ void CExceptionDlg::Layout()
         r.translate(mx + kIconPixels, 0);
     // Rectangles here run to just outside their right and bottom edges, as window rectangles do.
     int left = r.left(), top = r.top(), right = r.left() + d.width(), bottom = r.top() + d.height();
-    if (right > paneEdge)
-        bottom += hscroll;
+    if (m_description && right > paneEdge)
+    {
+        // Wider than the widest dialog: the description wraps at the pane's width, as tall as that makes it.
+        const int frame = 2 * m_description->frameWidth();
+        const std::unique_ptr<QTextDocument> laidOut(m_description->document()->clone());
+        laidOut->setTextWidth(std::max(paneEdge - left - frame, 1));
+        d.setHeight(std::min(qCeil(laidOut->size().height()) + frame, kDescriptionLimit));
+        bottom = top + d.height();
+    }
     right = paneEdge;
     const QRect descriptionRect(left, top, right - left, bottom - top);
     int y1 = bottom + my;
@@ -600,8 +616,9 @@ void CExceptionDlg::Layout()
             m_banner->hide();
     }
 
-    // 15: centred on the parent.
-    mfcx::CDlgPositioner(6).PositionWindow(this, parentWidget(), false);
+    // 15: centred on the parent; without one on the screen, as a message box without an owner opens,
+    // not at the work area's corner.
+    mfcx::CDlgPositioner(parentWidget() ? 6 : 1).PositionWindow(this, parentWidget(), false);
 }
 
 int RunExceptionDlg(const env::CInformationAboutException& failure, UINT iconId,

@@ -14,6 +14,8 @@
 
 #include <QApplication>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 
@@ -529,3 +531,40 @@ TEST_F(ExceptionDlgTest, GoldenImagesOfTheFourModes)
                 });
     }
 }
+
+namespace
+{
+TEST_F(ExceptionDlgTest, ALongMessageShowsWhollyCentredOnItsOwnerOrTheScreen)
+{
+    env::CContextList contexts;
+    contexts.push_back(Context(u"Loading /home/user/.local/share/Pellmark/Zelvane/areas/0003_UK.tides"_s,
+                               QString(), u"app/doc/Doc.cpp"_s, 210));
+    const QString description =
+        u"The station data file /home/user/.local/share/Pellmark/Zelvane/areas/0003_UK.tides is damaged or "
+        "cannot be read. Reinstall the program's station data, or check \"Areas Root\" in the settings."_s;
+    QWidget owner;
+    owner.setGeometry(QRect(QPoint(40, 60), QSize(900, 640)));
+    owner.show();
+    for (QWidget* parent : {&owner, static_cast<QWidget*>(nullptr)})
+    {
+        SCOPED_TRACE(parent ? "owned" : "without an owner");
+        CExceptionDlg dialog(false, description, description, u"r"_s, contexts, 0, nullptr, 0, parent, false);
+        RunWith(dialog,
+                [&](CExceptionDlg& d)
+                {
+                    auto* pane = dynamic_cast<mfcx::CXRichEditCtrl*>(mfcx::GetDlgItem(&d, 1005));
+                    ASSERT_NE(pane, nullptr);
+                    // Every line whole: nothing to scroll to.
+                    EXPECT_EQ(pane->horizontalScrollBar()->maximum(), 0) << pane->toPlainText().toStdString();
+                    EXPECT_EQ(pane->verticalScrollBar()->maximum(), 0);
+                    EXPECT_TRUE(pane->toPlainText().contains(u"0003_UK.tides"_s));
+                    const QRect around = parent ? owner.frameGeometry()
+                                                : mfcx::CDlgMonitor().GetScreen()->availableGeometry();
+                    const QPoint offset = d.frameGeometry().center() - around.center();
+                    EXPECT_LE(std::abs(offset.x()), 2) << offset.x();
+                    EXPECT_LE(std::abs(offset.y()), 2) << offset.y();
+                    d.EndDialog(mfcx::IDNO);
+                });
+    }
+}
+} // namespace
