@@ -9,6 +9,7 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -76,5 +77,54 @@ TEST(WorldChartGolden, StationsOverTheWorldStoreAtThreeScalesByDayAndNight)
                       0);
             EXPECT_TRUE(zvtest::MatchesDrawingGolden(image, golden));
         }
+}
+
+// The larger scales from the full resolution (the committed extract of the set-up's store): at 1:50,000 off
+// Den Helder and in the Kvarken's skerries, the stations over them. Every island and lake an area of its
+// own: no stroke across the land, no spike off the coast.
+TEST(WorldChartGolden, FullResolutionAtOneToFiftyThousand)
+{
+    zvtest::EnsureApplication();
+    zvtest::TemporaryRegistry registry(zvtest::TemporaryRegistry::Home::Own);
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    ASSERT_TRUE(WriteExtractStore(folder.path()));
+    s57::CSenc store;
+    store.Open(file::CFolderName(folder.path() + QLatin1Char('/')), false);
+    ASSERT_NE(store.GetState(), nullptr);
+    const auto cells = TableAreaCells();
+    const std::vector<s57::CFeature*> stations = Stations(cells);
+    const auto library = StationLibrary();
+
+    struct SView
+    {
+        const char* name;
+        double lat, lon;
+    } const views[] = {{"den-helder", 52.97, 4.76}, {"kvarken", 63.25, 21.25}};
+    for (const SView& v : views)
+    {
+        const QString golden = QStringLiteral("app/doc/golden/world-%1-50k-day.png").arg(v.name);
+        SCOPED_TRACE(golden.toStdString());
+        CWorldChartDraw chart(&store);
+        chart.layers.push_back(Layer(QStringLiteral("STATIONS"), s57::SUsage(5, 1), 20000, stations));
+        chart.SetPresentationLibraries(library);
+        chart.SetSettings(WorldSettings());
+        chart.SetDrawParameters({s57::CPaletteDB::eDay, 1.0, 1.0});
+        SetTableContext(chart.GetStationList());
+        chart.Prepare(nullptr, 96);
+        const auto view = s57test::MakeView(640, 360, 50'000);
+        view->SetCentre(s57test::Geo(v.lat, v.lon), geo::NoAnchor);
+        QImage image(640, 360, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        {
+            QPainter painter(&image);
+            chart.Draw(painter, {0, 0, 640, 360}, {0, 0, 640, 360}, *view, false);
+        }
+        s57::CSpatialFilter filter;
+        filter.scale = 50'000;
+        EXPECT_EQ(store.GetState()->GetWvsUsageForScale(filter), 5);
+        EXPECT_GT(CountInView(store, view->GetCylRect(), 50'000).polygons, 0);
+        EXPECT_TRUE(zvtest::MatchesDrawingGolden(image, golden));
+    }
 }
 } // namespace

@@ -19,6 +19,7 @@
 #include "s57/LoadCell.h"
 #include "s57/draw/DrawTesting.h"
 #include "testing/TestData.h"
+#include "testing/senc/SencWriter.h"
 
 #include <QDir>
 
@@ -272,6 +273,36 @@ inline void SetTableContext(hv::CDrawingList& list)
 inline QString WorldStoreFolder()
 {
     return SourceFile(QStringLiteral("data/world")) + QLatin1Char('/');
+}
+
+// The committed extract of the full-resolution shoreline (testing/world, tools/worldstore/extract.sh): its
+// one-degree tiles as a store of their own in the folder. False when a tile cannot be read or written.
+inline bool WriteExtractStore(const QString& folder)
+{
+    const QDir extract(SourceFile(QStringLiteral("testing/world")));
+    std::vector<senc::SCell> cells;
+    for (const QString& file : extract.entryList({QStringLiteral("W5*.000")}, QDir::Files))
+    {
+        // W5N52E004: the tile's south-west corner.
+        const QString name = file.chopped(4);
+        const int south = name.mid(3, 2).toInt() * (name[2] == u'S' ? -1 : 1);
+        const int west = name.mid(6, 3).toInt() * (name[5] == u'W' ? -1 : 1);
+        s57::CCell cell;
+        s57::SLoadCellRequest request;
+        request.path = extract.filePath(file);
+        s57::LoadCell(cell, request);
+        senc::SCell entry;
+        entry.name = name;
+        entry.usage = cell.GetUsage();
+        constexpr std::int32_t kComf = 10'000'000;
+        entry.extent.Set((south + 1) * kComf, south * kComf, (west + 1) * kComf, west * kComf, kComf);
+        entry.scale = cell.GetCompilationScale();
+        entry.current = senc::CellFile(cell);
+        if (entry.current.isEmpty())
+            return false;
+        cells.push_back(std::move(entry));
+    }
+    return !cells.empty() && senc::WriteStore(folder + QLatin1Char('/'), cells, "scan pace = 0\nisreadonly\n");
 }
 
 // The world store's land and lake areas whose bounds meet the rectangle at the scale, and their vertices.

@@ -3,7 +3,9 @@
 // stations, drawn by the chart draw with the station drawing list into a reused 32-bit image cleared as
 // the chart view clears its buffer: target 10 ms a frame on one core. Beside it, without targets, the
 // cold frame (store opened and cells loaded inside), the collect-mode hit pass over the view, and the
-// North Sea at 1:500,000 with and without the stations (the stations add at most 3 ms).
+// North Sea at 1:500,000 with and without the stations (the stations add at most 3 ms). The larger scales
+// frame: 1:50,000 from the full resolution (the committed extract of the set-up's store) off Den Helder and
+// in the Kvarken's skerries, with the stations: target 10 ms a frame on one core.
 #include "doc/WorldChartTesting.h"
 
 #include "s57/Cell.h"
@@ -15,6 +17,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
+#include <QTemporaryDir>
 
 #include <memory>
 
@@ -63,10 +66,13 @@ SData& Data()
     return data;
 }
 
+// The shipped store, or the set-up's store of every usage that ZV_WORLD_STORE names (scripts/run converts
+// it), whose larger scales the North Sea frame then draws from the high resolution.
 std::unique_ptr<s57::CSenc> OpenWorld()
 {
     auto store = std::make_unique<s57::CSenc>();
-    store->Open(file::CFolderName(WorldStoreFolder()), false);
+    const QString named = qEnvironmentVariable("ZV_WORLD_STORE");
+    store->Open(file::CFolderName(named.isEmpty() ? WorldStoreFolder() : named + QLatin1Char('/')), false);
     return store;
 }
 
@@ -206,6 +212,41 @@ void NorthSeaFrame(benchmark::State& state)
         image.save(QString::fromLocal8Bit(path).arg(state.range(0)), "PNG");
 }
 BENCHMARK(NorthSeaFrame)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Threads(1)
+    ->Repetitions(10)
+    ->ReportAggregatesOnly(true);
+
+// 1:50,000 from the full resolution: off Den Helder (0) and in the Kvarken (1), the usage the store picks
+// for the scale, with the stations.
+void FullResolutionFrame(benchmark::State& state)
+{
+    Data();
+    QTemporaryDir folder;
+    if (!WriteExtractStore(folder.path()))
+    {
+        state.SkipWithError("the extract of testing/world cannot be written as a store");
+        return;
+    }
+    s57::CSenc store;
+    store.Open(file::CFolderName(folder.path() + QLatin1Char('/')), false);
+    const auto chart = MakeChart(store, false, true);
+    const auto view = s57test::MakeView(kWidth, kHeight, 50'000);
+    view->SetCentre(state.range(0) == 0 ? s57test::Geo(52.97, 4.76) : s57test::Geo(63.25, 21.25), geo::NoAnchor);
+    QImage image(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
+    TimedFrame(*chart, image, *view);
+    for (auto _ : state)
+        TimedFrame(*chart, image, *view);
+    const SInView inView = CountInView(store, view->GetCylRect(), 50'000);
+    state.counters["polygons"] = inView.polygons;
+    state.counters["vertices"] = static_cast<double>(inView.vertices);
+    if (const char* path = std::getenv("ZV_FULL_RESOLUTION_IMAGE"))
+        image.save(QString::fromLocal8Bit(path).arg(state.range(0)), "PNG");
+}
+BENCHMARK(FullResolutionFrame)
+    ->ArgName("kvarken")
     ->Arg(0)
     ->Arg(1)
     ->Unit(benchmark::kMillisecond)

@@ -4,7 +4,8 @@
 #   tools/worldstore/build.sh [BUILD_FOLDER]
 #
 # Needs libnetcdf-dev and gmt-gshhg-low for the builder, and gdal-bin, gmt and python3-shapely for the check,
-# whose report replaces tools/worldstore/check_tiles.txt.
+# whose report replaces tools/worldstore/check_tiles.txt. The larger scales (high and full) are not shipped:
+# scripts/run converts them at set-up (zv-world-builder --larger), tools/worldstore/extract.sh the tests' tiles.
 set -eu
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${1:-$root/build/default}

@@ -1,10 +1,10 @@
 // zv-world-builder: the world shoreline cell store from the binned shoreline files.
 //
-//   zv-world-builder COAST_FOLDER STORE_FOLDER [TILES_FOLDER]
+//   zv-world-builder [--larger] COAST_FOLDER STORE_FOLDER [TILES_FOLDER]
 //
-// Reads binned_GSHHS_c.nc, _l.nc and _i.nc of COAST_FOLDER; writes each tile as an S-57 cell (usage 1, 2 or
-// 3 of product 25) into TILES_FOLDER (a temporary folder when not given), loads it back and writes the store
-// into STORE_FOLDER. Land (levels 1 and 3) becomes LNDARE, lakes (2 and 4) LAKARE, each with the next
+// Reads binned_GSHHS_c.nc, _l.nc and _i.nc of COAST_FOLDER (with --larger also _h.nc and _f.nc); writes each
+// tile as an S-57 cell (usage 1, 2 or 3 of product 25, and 4 and 5 with --larger) into TILES_FOLDER (a
+// temporary folder when not given), loads it back and writes the store into STORE_FOLDER. Land (levels 1 and 3) becomes LNDARE, lakes (2 and 4) LAKARE, each with the next
 // level's polygons as holes; the stretches along bin sides are masked, so only shorelines are outlined.
 // Exit status 0 on success, 1 on a failure, 2 for bad arguments.
 
@@ -45,9 +45,15 @@ struct SUsageSource
     bool riverLakes;
 };
 // Crude bins are 20 degrees, so its tiles are three bins square rather than 30 degrees.
+// High and full come at set-up (too large to ship): the store draws each usage from its compilation scale
+// to the next smaller usage's, so high from 1:2,000,000 and full below 1:250,000. Their bins are 2 and 1
+// degrees, and tiles of a bin keep the cells of the larger scales small.
 constexpr SUsageSource kUsages[] = {{1, "binned_GSHHS_c.nc", 50'000'000, 60, false},
                                   {2, "binned_GSHHS_l.nc", 10'000'000, 10, false},
-                                  {3, "binned_GSHHS_i.nc", 2'000'000, 5, true}};
+                                  {3, "binned_GSHHS_i.nc", 2'000'000, 5, true},
+                                  {4, "binned_GSHHS_h.nc", 250'000, 2, true},
+                                  {5, "binned_GSHHS_f.nc", 50'000, 1, true}};
+constexpr std::uint8_t kShippedUsages = 3;
 
 // A polygon the resolution shrank below a fifth of its full-resolution area is a sliver or a spike.
 constexpr int kMinMicroFraction = 200'000;
@@ -200,11 +206,13 @@ std::int32_t ToCell(int originMinutes, int spanMinutes, std::int32_t relative)
     return static_cast<std::int32_t>(origin + (relative * span * 2 + kBinSpan) / (2 * kBinSpan));
 }
 
-int Build(const QString& coast, const QString& store, const QString& tilesFolder)
+int Build(const QString& coast, const QString& store, const QString& tilesFolder, bool larger)
 {
     std::vector<zvtest::senc::SCell> cells;
     for (const SUsageSource& source : kUsages)
     {
+        if (!larger && source.usage > kShippedUsages)
+            continue;
         const SBinnedFile file =
             ReadBinnedFile(QDir(coast).filePath(QString::fromLatin1(source.file)).toStdString(),
                            kMinMicroFraction, source.riverLakes);
@@ -290,8 +298,13 @@ int Build(const QString& coast, const QString& store, const QString& tilesFolder
             cells.push_back(std::move(entry));
         }
     }
-    if (!QDir(store).removeRecursively() ||
-        !zvtest::senc::WriteStore(QDir(store).absolutePath() + u'/', cells))
+    bool made = QDir(store).removeRecursively();
+    // The store's writer looks for each new cell's folder without regard to case, listing its usage's
+    // folder: made first, tens of thousands of cells are written at once.
+    for (const zvtest::senc::SCell& cell : cells)
+        made = made && QDir().mkpath(QDir(store).absoluteFilePath(
+                           QStringLiteral("cells/WVS/%1/%2").arg(cell.usage.usage).arg(cell.name)));
+    if (!made || !zvtest::senc::WriteStore(QDir(store).absolutePath() + u'/', cells))
     {
         std::fprintf(stderr, "zv-world-builder: cannot write the store %s\n", qPrintable(store));
         return 1;
@@ -303,16 +316,19 @@ int Build(const QString& coast, const QString& store, const QString& tilesFolder
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    const QStringList arguments = app.arguments().mid(1);
+    QStringList arguments = app.arguments().mid(1);
+    const bool larger = !arguments.isEmpty() && arguments.front() == QStringLiteral("--larger");
+    if (larger)
+        arguments.removeFirst();
     if (arguments.size() != 2 && arguments.size() != 3)
     {
-        std::fputs("usage: zv-world-builder COAST_FOLDER STORE_FOLDER [TILES_FOLDER]\n", stderr);
+        std::fputs("usage: zv-world-builder [--larger] COAST_FOLDER STORE_FOLDER [TILES_FOLDER]\n", stderr);
         return 2;
     }
     QTemporaryDir scratch;
     try
     {
-        return Build(arguments[0], arguments[1], arguments.size() == 3 ? arguments[2] : scratch.path());
+        return Build(arguments[0], arguments[1], arguments.size() == 3 ? arguments[2] : scratch.path(), larger);
     }
     catch (const std::exception& e)
     {

@@ -196,6 +196,48 @@ TEST_F(ZvRegsvr, MachineDefaultsNamingAFolderWithoutDataAreReplaced)
               u"kept\n"_s);
 }
 
+// The value the tool wrote before (the clone's own store) gives way to a better one when named; any other
+// folder with data stays.
+TEST_F(ZvRegsvr, AMachineDefaultNamedAsReplacedGivesWay)
+{
+    const QString key = u"SOFTWARE\\Pellmark\\Zelvane\\Directories"_s;
+    QTemporaryDir folders;
+    for (const char* folder : {"clone/data/world", "home/world", "own"})
+    {
+        ASSERT_TRUE(QDir(folders.path()).mkpath(QString::fromLatin1(folder)));
+        QFile store(folders.filePath(QString::fromLatin1(folder) + u"/pellmark.senc"_s));
+        ASSERT_TRUE(store.open(QIODevice::WriteOnly));
+    }
+    const QString clone = folders.filePath(u"clone/data/world"_s), home = folders.filePath(u"home/world"_s);
+    const struct
+    {
+        const char* what;
+        QString present;
+        QString output;
+        QString after;
+    } cases[] = {
+        {"the clone's store, written with a slash", clone + u'/', u"replaced "_s + clone + u"/\n"_s, home},
+        {"a store of the machine's own", folders.filePath(u"own"_s), u"kept\n"_s, folders.filePath(u"own"_s)},
+        {"the better store already", home, u"kept\n"_s, home},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        {
+            reg::HKEY handle = nullptr;
+            ASSERT_EQ(reg::RegCreateKeyEx(reg::HKEY_LOCAL_MACHINE, key, reg::KEY_SET_VALUE, &handle),
+                      ERROR_SUCCESS);
+            ASSERT_EQ(reg::SetString(handle, u"WVS Path"_s, c.present), ERROR_SUCCESS);
+            ASSERT_EQ(reg::RegCloseKey(handle), ERROR_SUCCESS);
+        }
+        const SRun run = Run({u"--machine-default"_s, key, u"WVS Path"_s, home, u"--replacing"_s, clone,
+                              u"*.senc"_s});
+        ASSERT_EQ(run.exitCode, 0) << run.errors.toStdString();
+        EXPECT_EQ(run.output, c.output);
+        EXPECT_EQ(MachineValue(key, u"WVS Path"_s), c.after);
+    }
+}
+
 TEST_F(ZvRegsvr, AMachineHiveThatMayNotBeWrittenIsToldApart)
 {
     m_environment.insert(u"PELLMARK_REGISTRY_MACHINE_READONLY"_s, u"1"_s);
@@ -220,6 +262,7 @@ TEST_F(ZvRegsvr, BadArgumentsAndLibrariesFailWithAMessage)
         {{u"a"_s, u"b"_s}, u"usage:"},
         {{u"--machine-default"_s, u"key"_s, u"name"_s}, u"usage:"},
         {{u"--machine-default"_s, u""_s, u"name"_s, u"text"_s}, u"usage:"},
+        {{u"--machine-default"_s, u"key"_s, u"name"_s, u"text"_s, u"--replacing"_s}, u"usage:"},
         {{m_folder.filePath(u"missing.so"_s)}, u"cannot load"},
         // A library without the entry point: the registry's own.
         {{QString::fromUtf8(ZV_REGISTRY_LIBRARY_PATH)}, u"has no DllInstall"},

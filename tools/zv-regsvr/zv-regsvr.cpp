@@ -1,11 +1,12 @@
 // Registers the prediction server library for the current user, as a system's server registration tool
 // does: loads the library and calls its DllInstall with the command "user".
 //   zv-regsvr [-u] <library>               register (-u: unregister) for the current user
-//   zv-regsvr --machine-default <key> <name> <text> [<pattern> ...]
+//   zv-regsvr --machine-default <key> <name> <text> [--replacing <old>] [<pattern> ...]
 //                                          stores the text as the machine-wide value <name> of
 //                                          HKEY_LOCAL_MACHINE\<key> unless the value is already there;
 //                                          with file patterns (*.tides), a value naming a folder that
-//                                          holds no such file any more is replaced too
+//                                          holds no such file any more is replaced too, and so is the
+//                                          folder <old> (the value this tool wrote before)
 // Exit codes: 0 done (for --machine-default: "written", "kept", or "replaced " and the old value on
 // standard output), 1 failure, 2 the machine hive may not be written by this user.
 #include "registry/Registry.h"
@@ -32,7 +33,7 @@ int Fail(const QString& text, int code = 1)
 int Usage()
 {
     return Fail(u"usage: zv-regsvr [-u] <library> | "
-                u"zv-regsvr --machine-default <key> <name> <text> [<pattern> ...]"_s);
+                u"zv-regsvr --machine-default <key> <name> <text> [--replacing <old>] [<pattern> ...]"_s);
 }
 
 QString Hex(std::uint32_t value)
@@ -68,7 +69,13 @@ bool HoldsData(const QString& folder, const QStringList& patterns)
     return !folder.isEmpty() && !QDir(folder).entryList(patterns, QDir::Files).isEmpty();
 }
 
-int MachineDefault(const QString& key, const QString& name, const QString& text, const QStringList& patterns)
+bool SameFolder(const QString& a, const QString& b)
+{
+    return !a.isEmpty() && !b.isEmpty() && QDir::cleanPath(a) == QDir::cleanPath(b);
+}
+
+int MachineDefault(const QString& key, const QString& name, const QString& text, const QString& replacing,
+                   const QStringList& patterns)
 {
     reg::HKEY handle = nullptr;
     QString stale;
@@ -80,7 +87,8 @@ int MachineDefault(const QString& key, const QString& name, const QString& text,
         reg::RegCloseKey(handle);
         // Any value of that name, even of another type, is the machine's own choice, unless it names a
         // folder whose data is gone (a deleted clone's).
-        if (result == ERROR_SUCCESS && !patterns.isEmpty() && !HoldsData(present, patterns))
+        if (result == ERROR_SUCCESS &&
+            ((!patterns.isEmpty() && !HoldsData(present, patterns)) || SameFolder(present, replacing)))
             stale = present.isEmpty() ? u"\"\""_s : present;
         else if (result != ERROR_FILE_NOT_FOUND)
         {
@@ -119,9 +127,19 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i)
         args << QString::fromLocal8Bit(argv[i]);
     if (args.value(0) == u"--machine-default"_s)
+    {
+        QString replacing;
+        if (args.value(4) == u"--replacing"_s)
+        {
+            if (args.size() < 6 || args[5].isEmpty())
+                return Usage();
+            replacing = args[5];
+            args.remove(4, 2);
+        }
         return args.size() >= 4 && !args[1].isEmpty() && !args[2].isEmpty()
-                   ? MachineDefault(args[1], args[2], args[3], args.mid(4))
+                   ? MachineDefault(args[1], args[2], args[3], replacing, args.mid(4))
                    : Usage();
+    }
     const bool uninstall = args.value(0) == u"-u"_s;
     if (uninstall)
         args.removeFirst();
