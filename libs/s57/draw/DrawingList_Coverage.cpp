@@ -156,6 +156,12 @@ void CDrawingList::AddScaleCoverage(const CVector_Areas& areas, std::uint32_t sc
     }
 }
 
+void CDrawingList::AddTextClipArea(const CVector_Areas& areas)
+{
+    if (m_Projection)
+        Append(m_TextClipRings, ProjectFaces(*m_Projection, areas));
+}
+
 void CDrawingList::AddDataCoverageArea(const CVector_Areas& areas)
 {
     if ((m_Cell && !UsageRegistryFlag(m_Cell->usage)) || !m_Projection || !m_Settings ||

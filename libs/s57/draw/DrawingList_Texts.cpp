@@ -2,12 +2,10 @@
 #include "pmx/ProfileRegistryKey.h"
 #include "s57/ColourTokens.h"
 #include "s57/Feature.h"
-#include "s57/VectorAreas.h"
 #include "s57/VectorPoint.h"
 #include "s57/VectorSounding.h"
 #include "s57/draw/DrawingList.h"
 #include "s57/draw/TextFormat.h"
-#include "vc/GeoPixAdaptors.h"
 
 #include <algorithm>
 #include <cmath>
@@ -28,6 +26,21 @@ enum : int
     eSNDG1 = 47,
     eSNDG2 = 48
 };
+
+// The top left of a text of the size given, justified about its anchor (x, y): horizontally 0 left,
+// 1 centre, 2 right; vertically 0 top, 1 bottom, 2 centre.
+QPointF JustifiedTopLeft(double x, double y, int hJustify, int vJustify, const QSizeF& size)
+{
+    if (hJustify == 1)
+        x -= size.width() / 2;
+    else if (hJustify == 2)
+        x -= size.width();
+    if (vJustify == 1)
+        y -= size.height();
+    else if (vJustify == 2)
+        y -= size.height() / 2;
+    return {x, y};
+}
 
 // Rounds half up and keeps the result within lo..hi (NaN gives lo).
 int RoundClamped(double value, int lo, int hi)
@@ -278,16 +291,11 @@ geo::RECT CDrawingList::GetTextBody(const CTextObject& text)
         return text.rect;
     // An outlined text is painted as its glyphs justified about the anchor, and the outline adds a pixel.
     const QSizeF size = text.fonts->GetGlyphSize(text.text, text.height);
-    double x = static_cast<double>(text.position.x) + text.xOffset;
-    double y = static_cast<double>(text.position.y) + text.yOffset;
-    if (text.hJustify == 1)
-        x -= size.width() / 2;
-    else if (text.hJustify == 2)
-        x -= size.width();
-    if (text.vJustify == 1)
-        y -= size.height();
-    else if (text.vJustify == 2)
-        y -= size.height() / 2;
+    const QPointF corner = JustifiedTopLeft(static_cast<double>(text.position.x) + text.xOffset,
+                                            static_cast<double>(text.position.y) + text.yOffset,
+                                            text.hJustify, text.vJustify, size);
+    const double x = corner.x();
+    const double y = corner.y();
     const auto pixel = [](double v) { return static_cast<std::int32_t>(std::clamp(v, -1e9, 1e9)); };
     return {pixel(std::floor(x)) - 1, pixel(std::floor(y)) - 1, pixel(std::ceil(x + size.width())) + 1,
             pixel(std::ceil(y + size.height())) + 1};
@@ -352,24 +360,6 @@ void CDrawingList::PlaceTexts(const geo::RECT& view)
     }
 }
 
-void CDrawingList::AddTextClipArea(const CVector_Areas& areas)
-{
-    if (!m_Projection)
-        return;
-    vc::CPixelPolygons ring;
-    for (const CVector_Area* face : areas.GetAreas())
-    {
-        if (!face)
-            continue;
-        ring.Clear();
-        vc::CGeoPix_Face_Area adaptor(*face);
-        if (!m_Projection->ProjectChartArea(ring, adaptor) || ring.IsEmpty())
-            continue;
-        m_TextClipRings.points.insert(m_TextClipRings.points.end(), ring.points.begin(), ring.points.end());
-        m_TextClipRings.counts.insert(m_TextClipRings.counts.end(), ring.counts.begin(), ring.counts.end());
-    }
-}
-
 void CDrawingList::AddTextTE(const CFeature* feature, const CSymbology::CDrawInfoTE& instruction)
 {
     AddTextInstruction(feature, instruction, true);
@@ -407,16 +397,11 @@ geo::RECT CDrawingList::GetTextExtent(const CTextObject& text)
     if (!text.fonts)
         return {};
     const QSizeF size = text.fonts->Measure(text.text, text.height, text.bold ? 1 : 0);
-    double x = static_cast<double>(text.position.x) + text.xOffset;
-    double y = static_cast<double>(text.position.y) + text.yOffset;
-    if (text.hJustify == 1)
-        x -= size.width() / 2;
-    else if (text.hJustify == 2)
-        x -= size.width();
-    if (text.vJustify == 1)
-        y -= size.height();
-    else if (text.vJustify == 2)
-        y -= size.height() / 2;
+    const QPointF corner = JustifiedTopLeft(static_cast<double>(text.position.x) + text.xOffset,
+                                            static_cast<double>(text.position.y) + text.yOffset,
+                                            text.hJustify, text.vJustify, size);
+    const double x = corner.x();
+    const double y = corner.y();
     const double margin = text.outlined ? 4 : 1;
     const auto pixel = [](double v) {
         return static_cast<std::int32_t>(std::clamp(std::round(v), -1e9, 1e9));
