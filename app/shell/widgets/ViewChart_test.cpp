@@ -1234,6 +1234,24 @@ bool WriteLandStore(const hv::CViewChart& view, const QString& folder)
     return zvtest::senc::WriteStore(folder + u'/', {stored});
 }
 
+// Within the time given, a complete frame of the 480 x 320 view shows WriteLandStore's land in its middle
+// where the frame before showed sea, and the sea around it stays.
+void ExpectLandComes(hv::CViewChart& view, const QImage& before, int milliseconds)
+{
+    QImage after;
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&]
+        {
+            if (!WaitUntilDrawn(view))
+                return false;
+            after = view.viewport()->grab().toImage();
+            return after.pixel(240, 160) != before.pixel(240, 160);
+        },
+        milliseconds));
+    EXPECT_NE(after.pixel(240, 160), before.pixel(240, 160)) << "land in the middle";
+    EXPECT_EQ(after.pixel(60, 60), before.pixel(60, 60)) << "sea around it";
+}
+
 // The shoreline cells of the world store are drawn under the stations, on the user-interface thread
 // with them.
 TEST_F(BundledChart, ShorelineCellsDrawUnderTheStations)
@@ -1259,18 +1277,7 @@ TEST_F(BundledChart, ShorelineCellsDrawUnderTheStations)
     pmx::CProgressMonitor monitor;
     m_doc->OpenChartData(monitor);
     // The store's first state comes from its watcher, a moment after it opens.
-    QImage after;
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&]
-        {
-            if (!WaitUntilDrawn(View()))
-                return false;
-            after = View().viewport()->grab().toImage();
-            return after.pixel(240, 160) != before.pixel(240, 160);
-        },
-        10000));
-    EXPECT_NE(after.pixel(240, 160), before.pixel(240, 160)) << "land in the middle";
-    EXPECT_EQ(after.pixel(60, 60), before.pixel(60, 60)) << "sea around it";
+    ExpectLandComes(View(), before, 10000);
     EXPECT_TRUE(problems.empty());
 }
 
@@ -1313,18 +1320,7 @@ TEST_F(BundledChart, LandComesWithTheStoreAfterADamagedArchiveLeftNoStations)
     // Opened as the document opens it: watched, its state installed from the watcher's first report.
     m_doc->GetSenc().Open(file::CFolderName(folder.path() + u'/'), true);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !m_doc->GetSenc().GetState()->GetFolder().isEmpty(); }, 10000));
-    QImage after;
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&]
-        {
-            if (!WaitUntilDrawn(View()))
-                return false;
-            after = View().viewport()->grab().toImage();
-            return after.pixel(240, 160) != before.pixel(240, 160);
-        },
-        3000));
-    EXPECT_NE(after.pixel(240, 160), before.pixel(240, 160)) << "land in the middle";
-    EXPECT_EQ(after.pixel(60, 60), before.pixel(60, 60)) << "sea around it";
+    ExpectLandComes(View(), before, 3000);
     EXPECT_EQ(problems.size(), 1u);
 }
 } // namespace
