@@ -105,18 +105,18 @@ struct SKernels
     decltype(&plain::Heights) heights;
     decltype(&plain::RateStart) rateStart;
     decltype(&plain::RateStep) rateStep;
-    decltype(&plain::HeightStep) heightStep;
-    // Whether heights a step apart are turned on rather than worked out afresh: the 512-bit kernels work
-    // eight heights out at once faster than they turn the terms one height on.
-    bool stepHeights;
+    decltype(&plain::HeightsTurned) heightsTurned;
+    // The kind of CRateSteps::BuildHeightSteps that turns the terms by one vector of times.
+    std::size_t turnKind;
 };
-constexpr SKernels kPlain{plain::Height,     plain::Rate, plain::Heights, plain::RateStart, plain::RateStep,
-                          plain::HeightStep, true};
-constexpr SKernels kWide{wide::Height,   wide::Rate,       wide::Heights, wide::RateStart,
-                         wide::RateStep, wide::HeightStep, true};
-constexpr SKernels kWidest{
-    widest::Height,     widest::Rate, widest::Heights, widest::RateStart, widest::RateStep,
-    widest::HeightStep, false};
+constexpr SKernels kPlain{plain::Height,   plain::Rate,          plain::Heights, plain::RateStart,
+                          plain::RateStep, plain::HeightsTurned, 0};
+constexpr SKernels kWide{wide::Height,   wide::Rate,          wide::Heights, wide::RateStart,
+                         wide::RateStep, wide::HeightsTurned, 0};
+constexpr SKernels kWidest{widest::Height,   widest::Rate,          widest::Heights, widest::RateStart,
+                           widest::RateStep, widest::HeightsTurned, 1};
+static_assert(plain::kLanes == 4 && wide::kLanes == 4 && widest::kLanes == 8 && CHarmonicTerms::kWidth == 8 &&
+              CHarmonicTerms::kWidth % plain::kGroup == 0);
 
 bool Supports(int variant)
 {
@@ -229,10 +229,9 @@ double CHarmonicTerms::StepRate(const CRateSteps& steps, std::size_t kind, bool 
 }
 
 void CHarmonicTerms::SumHeightsStepped(const double* t, std::size_t n, const CRateSteps& steps, double step,
-                                       CRateState& state, double* out) const
+                                       double* out) const
 {
-    const SKernels& kernels = Kernels();
-    bool vector = m_vector && kernels.stepHeights;
+    bool vector = m_vector;
     for (std::size_t j = 0; j < n && vector; ++j)
         vector = InVectorRange(t[j]);
     if (!vector)
@@ -240,27 +239,16 @@ void CHarmonicTerms::SumHeightsStepped(const double* t, std::size_t n, const CRa
         SumHeights(t, n, out);
         return;
     }
-    // Each turn rounds: a run of turns starts afresh now and then, which keeps them far below 1e-12 m.
-    constexpr std::size_t kTurns = 64;
-    double start = 0.0;
-    for (std::size_t j = 0; j < n; ++j)
-    {
-        const std::size_t k = j % kTurns;
-        if (k == 0)
-        {
-            StartRate(t[j], state);
-            out[j] = SumHeight(t[j]);
-            start = t[j];
-            continue;
-        }
-        double rate = 0.0;
-        const double h = kernels.heightStep(Amplitude(), AmplitudeSpeed(), m_padded, steps.Cos(0),
-                                            steps.Sin(0), state.s.data(), state.c.data(), &rate);
-        // A time off its place by e minutes (its own rounding) turns each term by w e more: to first order
-        // the height moves by -e x rate.
-        const double e = t[j] - (start + static_cast<double>(k) * step);
-        out[j] = h - e * kRadiansPerDegree * rate;
-    }
+    const SKernels& kernels = Kernels();
+    for (std::size_t j = 0; j < n; j += plain::kTurnedTimes)
+        kernels.heightsTurned(Phase(), Speed(), Amplitude(), AmplitudeSpeed(), m_count, t + j,
+                              std::min(n - j, plain::kTurnedTimes), step, steps.Cos(kernels.turnKind),
+                              steps.Sin(kernels.turnKind), out + j);
+}
+
+void CRateSteps::BuildHeightSteps(const CHarmonicTerms& terms, double step)
+{
+    Build(terms, {step * CHarmonicTerms::kWidth / 2, step * CHarmonicTerms::kWidth});
 }
 
 void CRateSteps::Build(const CHarmonicTerms& terms, std::initializer_list<double> minutes)

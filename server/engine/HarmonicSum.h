@@ -51,11 +51,11 @@ public:
     // out[j] = SumHeight(t[j]) for j < n, with the terms summed in list order.
     void SumHeights(const double* t, std::size_t n, double* out) const;
     // The same for times about step minutes apart (t[0] + j step, give or take their rounding), steps built
-    // for these speeds with step as its first kind: where that is faster (not the 512-bit kernels) the
-    // terms are turned on from time to time rather than worked out afresh, within a few 1e-13 of SumHeight
-    // for heights of a few metres. state is working room.
+    // for these speeds by CRateSteps::BuildHeightSteps(step): the terms are turned on from one vector of
+    // times to the next rather than worked out afresh, within a few 1e-13 of SumHeight for heights of a few
+    // metres.
     void SumHeightsStepped(const double* t, std::size_t n, const CRateSteps& steps, double step,
-                           CRateState& state, double* out) const;
+                           double* out) const;
 
     // Whether SumRate at t can start a run of steps (StartRate, then StepRate).
     bool CanStep(double t) const;
@@ -91,6 +91,8 @@ public:
     // cosines and sines are worked out once per process for the table and the steps, and shared.
     void Build(const CHarmonicTerms& terms, std::initializer_list<double> minutes,
                const std::vector<double>& rowSpeeds, std::span<const std::int32_t> rows);
+    // The turns that CHarmonicTerms::SumHeightsStepped takes for times step minutes apart.
+    void BuildHeightSteps(const CHarmonicTerms& terms, double step);
     // Whether the speeds of terms are those it was built for.
     bool Fits(const CHarmonicTerms& terms) const
     {

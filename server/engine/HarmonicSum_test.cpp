@@ -114,19 +114,18 @@ TEST_P(HarmonicSum, SteppedHeightsAgreeWithFreshOnes)
             terms.Set(i, phase(random), speed(random), amplitude(random));
         terms.Seal();
         CRateSteps steps;
-        steps.Build(terms, {step});
-        CRateState state;
-        const std::size_t n = 140;
+        steps.BuildHeightSteps(terms, step);
+        const std::size_t n = 300;
         std::vector<double> times(n), heights(n), fresh(n);
         const double first = step > 0 ? 3.5 : 1436.5;
         for (std::size_t j = 0; j < n; ++j)
             times[j] = first + static_cast<double>(j) * step + jitter(random);
-        terms.SumHeightsStepped(times.data(), n, steps, step, state, heights.data());
+        terms.SumHeightsStepped(times.data(), n, steps, step, heights.data());
         for (std::size_t j = 0; j < n; ++j)
             EXPECT_NEAR(heights[j], terms.SumHeight(times[j]), 2e-13) << step << " " << j;
 
         times[n - 1] = 1441.0;
-        terms.SumHeightsStepped(times.data(), n, steps, step, state, heights.data());
+        terms.SumHeightsStepped(times.data(), n, steps, step, heights.data());
         terms.SumHeights(times.data(), n, fresh.data());
         EXPECT_EQ(heights, fresh) << step;
     }

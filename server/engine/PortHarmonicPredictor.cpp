@@ -254,58 +254,63 @@ void CPortHarmonicPredictor::GetHeights(const pvc::CDateTime& start, const pvc::
     // Runs of times on one standard-time day share their prepared terms; the minutes of each time are
     // taken exactly as GetHeight takes them, and a time stays in the run while it lies within the run's day.
     constexpr std::size_t kRun = 256;
-    std::array<double, kRun> minutes;
+    std::array<double, kRun> times, counts, minutes, offsets;
+    for (std::size_t k = 0; k < kRun; ++k)
+        offsets[k] = static_cast<double>(k);
     const double first = start.GetValue();
     const double increment = step.GetValue();
     const double level = Metres(m_meanSeaLevel);
-    const CHarmonicTerms* terms = nullptr;
-    double day = 0.0;
-    std::size_t runStart = 0;
-    std::size_t runLength = 0;
+    const double bias = m_standardBias;
     // The terms of one list keep their speeds from day to day: the step's turns are worked out once.
     const double stepMinutes = increment * 24 * 60;
     CRateSteps steps;
-    CRateState state;
-    auto flush = [&]()
+    const CHarmonicTerms* terms = nullptr;
+    double day = 0.0;
+    for (std::size_t j = 0; j < heights.size();)
     {
-        if (runLength > 1 && std::isfinite(stepMinutes) && terms->CanStep(minutes[0]))
+        // The next kRun times and their day counts (beyond the last time too), free of branches and of
+        // a count known only at run time, so that they are worked out a vector at a time.
+        const std::size_t m = std::min(kRun, heights.size() - j);
+        const double base = static_cast<double>(j);
+        for (std::size_t k = 0; k < kRun; ++k)
+        {
+            // base + k is j + k exactly, without a conversion of 64-bit integers.
+            const double time = pvc::CDateTime(first + (base + offsets[k]) * increment).GetValue();
+            times[k] = time;
+            // ArgumentDayCount, written so that it compiles to a minimum and a maximum.
+            double count = time - bias + kArgumentDayOffset;
+            count = count < -kLargestArgumentDay ? -kLargestArgumentDay : count;
+            counts[k] = count > kLargestArgumentDay ? kLargestArgumentDay : count;
+        }
+        if (terms == nullptr || !(counts[0] >= day && counts[0] < day + 1.0))
+        {
+            Prepare(pvc::CDateTime(times[0]));
+            terms = Terms(m_mainList);
+            day = m_dayArguments.GetDay();
+        }
+        // The times, and so their counts, go one way only (each a correctly rounded function of k), and
+        // the first lies within the day: those within it come first, and are counted a vector at a time.
+        std::size_t run = 0;
+        for (std::size_t k = 0; k < kRun; ++k)
+            run += static_cast<std::size_t>(k < m && counts[k] >= day && counts[k] < day + 1.0);
+        for (std::size_t k = 0; k < kRun; ++k)
+            minutes[k] = HasArgumentDay(times[k], bias) ? (counts[k] - day) * 24 * 60
+                                                                  : std::numeric_limits<double>::quiet_NaN();
+        double* out = heights.data() + j;
+        if (run > 1 && std::isfinite(stepMinutes) && terms->CanStep(minutes[0]))
         {
             if (!steps.Fits(*terms))
-                steps.Build(*terms, {stepMinutes});
-            terms->SumHeightsStepped(minutes.data(), runLength, steps, stepMinutes, state,
-                                     heights.data() + runStart);
+                steps.BuildHeightSteps(*terms, stepMinutes);
+            terms->SumHeightsStepped(minutes.data(), run, steps, stepMinutes, out);
         }
         else
         {
-            terms->SumHeights(minutes.data(), runLength, heights.data() + runStart);
+            terms->SumHeights(minutes.data(), run, out);
         }
-        for (std::size_t j = runStart; j < runStart + runLength; ++j)
-            heights[j] += level;
-        runStart += runLength;
-        runLength = 0;
-    };
-    for (std::size_t j = 0; j < heights.size(); ++j)
-    {
-        const double time = pvc::CDateTime(first + static_cast<double>(j) * increment).GetValue();
-        const double x = ArgumentDayCount(time, m_standardBias);
-        const bool sameDay = terms != nullptr && x >= day && x < day + 1.0;
-        if (!sameDay || runLength == kRun)
-        {
-            if (runLength > 0)
-                flush();
-            if (!sameDay)
-            {
-                Prepare(pvc::CDateTime(time));
-                terms = Terms(m_mainList);
-                day = m_dayArguments.GetDay();
-            }
-        }
-        minutes[runLength++] = HasArgumentDay(time, m_standardBias)
-                                   ? (x - day) * 24 * 60
-                                   : std::numeric_limits<double>::quiet_NaN();
+        for (std::size_t k = 0; k < run; ++k)
+            out[k] += level;
+        j += run;
     }
-    if (runLength > 0)
-        flush();
 }
 
 tagResultCode CPortHarmonicPredictor::GetHighestHW(pvc::CDistance& level) const
