@@ -718,10 +718,11 @@ void CPolygon::Split(std::vector<SPart>& parts, int lonSpacing, int latSpacing, 
     // Made for the first bridge; bridges join vertices the index holds already, so they stay as they are.
     SBridgeTargets bridgeTargets;
     std::optional<bool> haveTargets;
+    // Labels before the first nonzero one stay zero, as a bridge only relabels a nonzero label.
+    auto next = labels.begin();
     for (;;)
     {
-        const auto next =
-            std::find_if(labels.begin(), labels.end(), [](std::int32_t label) { return label != 0; });
+        next = std::find_if(next, labels.end(), [](std::int32_t label) { return label != 0; });
         if (next == labels.end())
             break;
         const std::int32_t label = *next;
@@ -750,7 +751,7 @@ void CPolygon::Split(std::vector<SPart>& parts, int lonSpacing, int latSpacing, 
                          m_vertices[static_cast<std::size_t>(bridge.to)].Unwrapped());
             target = labels[static_cast<std::size_t>(m_vertices[static_cast<std::size_t>(bridge.to)].ring)];
         }
-        std::replace(labels.begin(), labels.end(), label, target);
+        std::replace(next, labels.end(), label, target);
         if (cancelled())
             return;
     }

@@ -8,7 +8,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdlib>
-#include <deque>
+#include <memory>
 #include <optional>
 #include <tuple>
 #include <utility>
@@ -409,6 +409,25 @@ bool IsCutOff(const std::vector<CPolygon::SVertex>& vertices, const std::vector<
     }
     return true;
 }
+
+// A list the thread keeps from one bridge search to the next, emptied for this one. The room of one that a
+// huge polygon grew past a few megabytes is given back at the end rather than kept.
+template <class T> class CKeptList
+{
+public:
+    explicit CKeptList(std::vector<T>& list) noexcept : m_list(list) { m_list.clear(); }
+    CKeptList(const CKeptList&) = delete;
+    CKeptList& operator=(const CKeptList&) = delete;
+    ~CKeptList()
+    {
+        if (m_list.capacity() * sizeof(T) > MaxKeptBytes)
+            std::vector<T>().swap(m_list);
+    }
+
+private:
+    static constexpr std::size_t MaxKeptBytes = std::size_t{4} << 20;
+    std::vector<T>& m_list;
+};
 } // namespace
 
 int CPolygon::GetPrevInRing(int i) const noexcept
@@ -767,7 +786,10 @@ CPolygon::SCandidate CPolygon::FindBridge(int label, const std::vector<std::int3
     // pair, since every pair not yet offered is longer. Querying per source instead would return each
     // source's own ring again and again.
     // With rows, the targets are read from them: the same vertices, already in order.
-    std::vector<std::int32_t> sources;
+    // Kept by the thread, as the lists below: a search is made for each of thousands of holes.
+    thread_local std::vector<std::int32_t> sourcesByThread;
+    const CKeptList keptSources(sourcesByThread);
+    std::vector<std::int32_t>& sources = sourcesByThread;
     std::int64_t north = INT64_MIN, south = INT64_MAX, east = INT64_MIN, west = INT64_MAX;
     for (std::size_t r = 0; r < m_rings.size(); ++r)
         if (labels[r] == label)
@@ -799,13 +821,16 @@ CPolygon::SCandidate CPolygon::FindBridge(int label, const std::vector<std::int3
             return std::tie(row, lon, lat, vertex) < std::tie(o.row, o.lon, o.lat, o.vertex);
         }
     };
-    std::vector<STarget> targets;
-    // Kept by the thread: a search is made for each of thousands of holes.
+    thread_local std::vector<STarget> targetsByThread;
+    const CKeptList keptTargets(targetsByThread);
+    std::vector<STarget>& targets = targetsByThread;
     thread_local std::vector<double> latsByThread, lonsByThread;
     std::vector<double>& targetLats = latsByThread;
     std::vector<double>& targetLons = lonsByThread;
     constexpr std::size_t FewTargets = 32;
-    std::vector<SCandidate> pending;
+    thread_local std::vector<SCandidate> pendingByThread;
+    const CKeptList keptPending(pendingByThread);
+    std::vector<SCandidate>& pending = pendingByThread;
     SCandidate best;
     double offered = -1; // pairs up to this squared length were offered in an earlier round
     // Where each vertex is blocked (GetSight), worked out when first asked, once the quick tries of a
@@ -818,7 +843,8 @@ CPolygon::SCandidate CPolygon::FindBridge(int label, const std::vector<std::int3
     struct SSights
     {
         std::vector<std::int32_t>& byVertex;
-        std::deque<SSight> sights; // keeps their addresses
+        // Each on its own, so that their addresses stay; most searches ask for none.
+        std::vector<std::unique_ptr<SSight>> sights;
         std::vector<std::int32_t> asked;
         ~SSights()
         {
@@ -838,10 +864,10 @@ CPolygon::SCandidate CPolygon::FindBridge(int label, const std::vector<std::int3
         if (slot == -1)
         {
             sight.asked.push_back(v);
-            sight.sights.push_back(GetSight(m_vertices, v, index));
+            sight.sights.push_back(std::make_unique<SSight>(GetSight(m_vertices, v, index)));
             slot = static_cast<std::int32_t>(sight.sights.size()) - 1;
         }
-        return &sight.sights[static_cast<std::size_t>(slot)];
+        return sight.sights[static_cast<std::size_t>(slot)].get();
     };
     const auto blocked = [&](const SCandidate& c)
     {
@@ -853,6 +879,10 @@ CPolygon::SCandidate CPolygon::FindBridge(int label, const std::vector<std::int3
         const SDirection d{std::int64_t{q.lon} - p.lon, std::int64_t{q.lat} - p.lat};
         return from->Blocks(d, c.distance2) || sightOf(c.to)->Blocks({-d.x, -d.y}, c.distance2);
     };
+    geo::SCylRect lastBox;
+    bool lastByRows = false;
+    // Where each row's targets begin, and a scan's place in each row.
+    std::vector<std::size_t> rowStarts, cursors;
     for (;;)
     {
         // Across 180 degrees the whole extent is taken in one round.
@@ -867,7 +897,12 @@ CPolygon::SCandidate CPolygon::FindBridge(int label, const std::vector<std::int3
         // ends an entry of the index, so the same targets as the index's entry ends within the box (those
         // of entries reaching into it from outside lie beyond reach).
         const bool byRows = rows != nullptr && plain && !whole;
-        targets.clear();
+        // A box clipped to the same extent as the last round's holds the same targets in the same rows.
+        const bool sameTargets = byRows && lastByRows && box == lastBox;
+        lastByRows = byRows;
+        lastBox = box;
+        if (!sameTargets)
+            targets.clear();
         // Rows about a quarter of the reach high: a narrowed search reads only the rows its gap spans.
         // The next power of two, so that a row is a shift: the scan below asks for the rows of every
         // source again and again, and a division costs tens of cycles.
@@ -883,7 +918,11 @@ CPolygon::SCandidate CPolygon::FindBridge(int label, const std::vector<std::int3
                 targets.push_back(
                     STarget{whole ? 0 : rowOf(v.unwrappedLat), v.unwrappedLon, v.unwrappedLat, t});
         };
-        if (byRows)
+        if (sameTargets)
+        {
+            // Kept from the last round.
+        }
+        else if (byRows)
         {
             // Already in order, each vertex once.
             const std::int64_t lastRow = static_cast<std::int64_t>(rows->rowStarts.size()) - 2;
@@ -936,7 +975,7 @@ CPolygon::SCandidate CPolygon::FindBridge(int label, const std::vector<std::int3
             }
         }
         // Where each row's targets begin, when the rows are not too spread out for a table.
-        std::vector<std::size_t> rowStarts;
+        rowStarts.clear();
         const std::int64_t firstRow = targets.empty() ? 0 : targets.front().row;
         if (!few && !targets.empty() &&
             targets.back().row - firstRow <= 4 * static_cast<std::int64_t>(targets.size()) + 64)
@@ -971,6 +1010,18 @@ CPolygon::SCandidate CPolygon::FindBridge(int label, const std::vector<std::int3
                                               [](const STarget& t, std::int64_t l) { return t.lon < l; }),
                              rowEnd);
         };
+        // Moves row k's place in the table to its first target from longitude lon on, from where the last
+        // source left it: a ring's vertices follow each other, so the place moves a step or two where
+        // a search of the row would take several.
+        const auto placeAt = [&](std::size_t k, std::int64_t lon)
+        {
+            std::size_t& t = cursors[k];
+            while (t > rowStarts[k] && targets[t - 1].lon >= lon)
+                --t;
+            while (t < rowStarts[k + 1] && targets[t].lon < lon)
+                ++t;
+            return t;
+        };
         const double reach = whole ? 1e100 : double(half) * double(half);
         // Calls f(s, at, t) for each source and each target within `gap` of it in both directions (read
         // again as the caller narrows it), or every target in a round of few; gap = half gives every
@@ -979,6 +1030,12 @@ CPolygon::SCandidate CPolygon::FindBridge(int label, const std::vector<std::int3
         // than the last round's, and no longer than *bound.
         const auto forPairs = [&](const std::int64_t& gap, auto&& f, const double* bound)
         {
+            // With the table, each row's place moves from source to source (placeAt). Not with sights,
+            // whose reach sets the gap source by source.
+            const bool moveOn = !rowStarts.empty() && !sightOn;
+            if (moveOn)
+                cursors.assign(rowStarts.begin(), rowStarts.end() - 1);
+            const auto lastRow = firstRow + static_cast<std::int64_t>(rowStarts.size()) - 2;
             for (std::int32_t s : sources)
             {
                 const geo::SCylPoint at = m_vertices[static_cast<std::size_t>(s)].Unwrapped();
@@ -995,6 +1052,19 @@ CPolygon::SCandidate CPolygon::FindBridge(int label, const std::vector<std::int3
                     else
                         for (const STarget& t : targets)
                             f(s, at, t);
+                    continue;
+                }
+                if (moveOn)
+                {
+                    // Not a whole round: without sights, its sources were all paired with every target above.
+                    for (std::int64_t r = std::max(firstRow, rowOf(at.lat - gap));
+                         r <= std::min(lastRow, rowOf(at.lat + gap)); ++r)
+                    {
+                        const auto k = static_cast<std::size_t>(r - firstRow);
+                        for (std::size_t i = placeAt(k, at.lon - gap);
+                             i < rowStarts[k + 1] && targets[i].lon <= at.lon + gap; ++i)
+                            f(s, at, targets[i]);
+                    }
                     continue;
                 }
                 // Nothing beyond an enclosed source's reach: its rows and longitudes end there (the one
@@ -1042,11 +1112,26 @@ CPolygon::SCandidate CPolygon::FindBridge(int label, const std::vector<std::int3
             if (!whole && !few)
             {
                 // A first bound from each source's neighbours by longitude in its own row, so that the
-                // full scan starts narrow.
+                // full scan starts narrow. With the table, each row's place moves from source to source.
+                if (!rowStarts.empty())
+                    cursors.assign(rowStarts.begin(), rowStarts.end() - 1);
+                const auto lastRow = firstRow + static_cast<std::int64_t>(rowStarts.size()) - 2;
                 for (std::int32_t s : sources)
                 {
                     const geo::SCylPoint at = m_vertices[static_cast<std::size_t>(s)].Unwrapped();
                     const std::int64_t r = rowOf(at.lat);
+                    if (!rowStarts.empty())
+                    {
+                        if (r < firstRow || r > lastRow)
+                            continue;
+                        const auto k = static_cast<std::size_t>(r - firstRow);
+                        const std::size_t t = placeAt(k, at.lon);
+                        if (t < rowStarts[k + 1])
+                            consider(s, at, targets[t]);
+                        if (t > rowStarts[k])
+                            consider(s, at, targets[t - 1]);
+                        continue;
+                    }
                     const auto [it, end] = rowFrom(r, at.lon);
                     if (it != end)
                         consider(s, at, *it);

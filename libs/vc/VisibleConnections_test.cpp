@@ -9,6 +9,7 @@
 #include <climits>
 #include <cmath>
 #include <memory>
+#include <numbers>
 #include <optional>
 #include <random>
 #include <tuple>
@@ -439,6 +440,49 @@ TEST(VisibleConnections, FindBridgeOnLatticeRingsIsTheFirstAllowedPair)
     EXPECT_GT(none, 40);
     EXPECT_GT(some, 40);
     EXPECT_GT(withRows, 100);
+}
+
+TEST(VisibleConnections, FindBridgeAmongManyTargetsByRowsIsTheFirstAllowedPair)
+{
+    // Islands of 20 vertices, a little out of round, on a jittered lattice, with a few chains of them
+    // under one label: rounds hold far more targets than a source is paired with one by one, so the
+    // rows are scanned source by source along longitude, and chains bring sources of several rings.
+    std::mt19937 random(5);
+    std::vector<std::vector<SCylPoint>> rings{{{0, 0}, {30 * D, 0}, {30 * D, 30 * D}, {0, 30 * D}}};
+    for (int i = 0; i < 36; ++i)
+    {
+        const SCylPoint c{(i / 6) * 5 * D + 5 * D / 2 + static_cast<std::int32_t>(random() % D) - D / 2,
+                          (i % 6) * 5 * D + 5 * D / 2 + static_cast<std::int32_t>(random() % D) - D / 2};
+        std::vector<SCylPoint> ring;
+        for (int v = 0; v < 20; ++v)
+        {
+            const double t = 2 * std::numbers::pi * v / 20;
+            const double r = D * (1 + 0.3 * std::sin(3 * t + i));
+            ring.push_back({c.lat + static_cast<std::int32_t>(r * std::sin(t)),
+                            c.lon + static_cast<std::int32_t>(r * std::cos(t))});
+        }
+        rings.push_back(std::move(ring));
+    }
+    vc::CPolygon polygon = MakePolygon(rings);
+    polygon.OrientRings();
+    auto index = MakeIndex(polygon);
+    vc::CPolygon::SBridgeTargets rows;
+    ASSERT_TRUE(polygon.GetBridgeTargets(rows, *index));
+    std::vector<std::int32_t> labels(polygon.GetRings().size());
+    for (std::size_t r = 0; r < labels.size(); ++r)
+        labels[r] = static_cast<std::int32_t>(r);
+    for (const auto& [from, to] : {std::pair{2, 1}, {3, 1}, {9, 1}, {20, 14}, {21, 14}, {27, 14}})
+        labels[static_cast<std::size_t>(from)] = to;
+    for (std::int32_t label = 1; label < static_cast<std::int32_t>(labels.size()); ++label)
+    {
+        if (std::find(labels.begin(), labels.end(), label) == labels.end())
+            continue;
+        const vc::CPolygon::SCandidate expected = FirstAllowedPair(polygon, labels, label, *index);
+        const vc::CPolygon::SCandidate found = polygon.FindBridge(label, labels, *index, &rows);
+        ASSERT_NE(expected.from, -1);
+        EXPECT_EQ(found.from, expected.from) << label;
+        EXPECT_EQ(found.to, expected.to) << label;
+    }
 }
 
 TEST(VisibleConnections, SelectVisibleIgnoresTheCandidateOrder)
