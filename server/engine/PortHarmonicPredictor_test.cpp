@@ -370,7 +370,7 @@ TEST(PortHarmonicPredictor, RateAndCurvatureSigns)
 }
 
 // Batches give what single calls give, to 1e-12 m, across midnights and ten-day blocks, and in a zone; also
-// a minute apart over a year, where the batch turns its terms on from minute to minute.
+// a minute apart over a year, where the batch turns its terms on from minute to minute, and backwards.
 TEST(PortHarmonicPredictor, BatchHeights)
 {
     const CPortHarmonicPredictor p = Make(Station("boston"));
@@ -382,7 +382,8 @@ TEST(PortHarmonicPredictor, BatchHeights)
         std::size_t every;
     };
     for (const SBatch& b : {SBatch{Utc(2025, 1, 8, 21, 3), pvc::CDateTimeSpan(0, 0, 11, 0, 0), 3 * 1440 + 7, 37},
-                            SBatch{Utc(2025, 1, 1), pvc::CDateTimeSpan(0, 0, 1, 0, 0), 365 * 1440, 1}})
+                            SBatch{Utc(2025, 1, 1), pvc::CDateTimeSpan(0, 0, 1, 0, 0), 365 * 1440, 1},
+                            SBatch{Utc(2025, 3, 2, 5, 1), pvc::CDateTimeSpan(0, 0, -7, 0, 0), 1000, 1}})
     {
         std::vector<double> heights(b.count);
         p.GetHeights(b.start, b.step, heights);
