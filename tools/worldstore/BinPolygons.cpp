@@ -1,6 +1,8 @@
 #include "BinPolygons.h"
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstddef>
 #include <map>
 
@@ -34,7 +36,22 @@ struct SEvent
     std::int64_t t = 0;
     std::size_t segment = 0;
     bool entry = true;
+    // Clockwise from the way back along the sides to the shoreline's first step into the bin, 0 to pi.
+    double turn = 0;
 };
+
+// Shorelines that meet the sides at one point (two lobes of land pinched there) must be met by the walk in
+// the order they leave that point, swept from the way back along the sides to the way ahead: an order by
+// anything else closes each lobe with the other's shoreline.
+double Turn(std::int64_t t, SPoint at, SPoint next)
+{
+    // The side behind the point: at a corner the one before it.
+    constexpr std::array<SPoint, 4> kBack{SPoint{-1, 0}, SPoint{0, -1}, SPoint{1, 0}, SPoint{0, 1}};
+    const SPoint back = kBack[static_cast<std::size_t>(t < 1 ? 3 : (t - 1) / kBinSpan % 4)];
+    const std::int64_t x = std::int64_t{next.x} - at.x, y = std::int64_t{next.y} - at.y;
+    return std::atan2(static_cast<double>(x * back.y - y * back.x),
+                      static_cast<double>(x * back.x + y * back.y));
+}
 
 bool Contains(const std::vector<SPoint>& ring, SPoint p)
 {
@@ -188,12 +205,26 @@ SBinResult BuildBinPolygons(const SBin& source)
         const SSegment& segment = bin.segments[s];
         if (segment.entry == kNoSide || segment.exit == kNoSide || segment.points.empty())
             continue;
-        events.push_back({AlongSides(segment.points.front(), segment.entry), s, true});
-        events.push_back({AlongSides(segment.points.back(), segment.exit), s, false});
+        const std::size_t n = segment.points.size();
+        const std::int64_t in = AlongSides(segment.points.front(), segment.entry);
+        const std::int64_t out = AlongSides(segment.points.back(), segment.exit);
+        double inTurn = Turn(in, segment.points.front(), segment.points[n > 1 ? 1 : 0]);
+        double outTurn = Turn(out, segment.points.back(), segment.points[n > 1 ? n - 2 : 0]);
+        // A shoreline leaving and rejoining the sides at one point closes either way round: it keeps its
+        // place among the others as one, entry first.
+        if (in == out)
+            inTurn = outTurn = std::min(inTurn, outTurn);
+        events.push_back({in, s, true, inTurn});
+        events.push_back({out, s, false, outTurn});
     }
     std::sort(events.begin(), events.end(),
-              [](const SEvent& a, const SEvent& b) {
-                  return a.t != b.t ? a.t < b.t : a.segment != b.segment ? a.segment < b.segment : a.entry;
+              [](const SEvent& a, const SEvent& b)
+              {
+                  if (a.t != b.t)
+                      return a.t < b.t;
+                  if (a.turn != b.turn)
+                      return a.turn < b.turn;
+                  return a.segment != b.segment ? a.segment < b.segment : a.entry && !b.entry;
               });
 
     // The level just after each event, walking anticlockwise from the south-west corner; crossing a

@@ -86,6 +86,20 @@ TEST(BinPolygons, LevelsAreaAndHolesOfABin)
          {{1, 1, 1, 1}, {ClosedSegment(2, {{10, 10}, {20, 10}, {20, 20}, {10, 20}})}},
          {whole - 100, 100},
          {1, 1, 1}},
+        // Two lobes of land on the east side pinched at one point, where one shoreline leaves the side and
+        // the next comes back: each lobe is closed by its own shoreline, whichever the source lists first.
+        {"two lobes pinched at a side",
+         {{0, 0, 0, 0},
+          {{1, 1, 1, {{S, 49151}, {32767, 40959}, {S, 32767}}},
+           {1, 1, 1, {{S, 32767}, {32767, 24575}, {S, 16383}}}}},
+         {16384.0 * 32768, 0},
+         {2, 0, 0}},
+        {"two lobes pinched at a side, listed the other way",
+         {{0, 0, 0, 0},
+          {{1, 1, 1, {{S, 32767}, {32767, 24575}, {S, 16383}}},
+           {1, 1, 1, {{S, 49151}, {32767, 40959}, {S, 32767}}}}},
+         {16384.0 * 32768, 0},
+         {2, 0, 0}},
     };
     for (const SCase& c : cases)
     {
