@@ -51,6 +51,9 @@ constexpr std::uint64_t PointBytes = 8;
 // Deferred edges with fewer internal points than this between them are simplified on the loader's thread:
 // starting threads would cost more than they save.
 constexpr std::size_t ThreadedVertices = 50000;
+// Fewer once the vector records end: the area sets wait for the edges, and the workers have no records
+// left to check.
+constexpr std::size_t ThreadedEndVertices = 16000;
 // Internal points per job at most: enough to make a job's overhead small, few enough to share the work evenly.
 constexpr std::size_t VerticesPerJob = 2000;
 // Deferred points from which, once threads are worth it, the edges waiting are handed to the workers while
@@ -893,7 +896,7 @@ void SimplifyDeferredEdges(CDeferredEdges& deferred, SCellStats& stats)
     std::size_t total = 0;
     for (std::size_t i = 0; i < edges.size(); ++i)
         total += weight(i);
-    if (!CParallelJobs::IsWorthThreads(total, ThreadedVertices))
+    if (!CParallelJobs::IsWorthThreads(total, ThreadedEndVertices))
         for (CDeferredEdges::SEdge& e : edges)
             CDeferredEdges::Finish(e, tolerance);
     else
