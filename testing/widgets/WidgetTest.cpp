@@ -27,7 +27,12 @@ QApplication& EnsureApplication()
     // this process's own, so that no run starts where another left off.
     static QTemporaryDir configuration;
     if (configuration.isValid())
+    {
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(configuration.path()));
+        // Temporary folders go inside it too: a death test's child, which ends without cleaning up its own,
+        // then leaves them where this process removes them at its end.
+        qputenv("TMPDIR", QFile::encodeName(configuration.path()));
+    }
     static int argc = 1;
     static char name[] = "zv-widget-test";
     static char* argv[] = {name, nullptr};
