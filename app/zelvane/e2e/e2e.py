@@ -186,6 +186,16 @@ def screenshot(artefacts, name):
                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=20)
 
 
+def move_to(x, y):
+    """xdotool's arguments that move the pointer to (x, y): waiting for it to get there, unless it is there
+    already, where the wait would last until xdotool gives up, some 15 s later."""
+    here = subprocess.run(["xdotool", "getmouselocation", "--shell"], capture_output=True, text=True,
+                          check=True).stdout
+    at = dict(line.split("=", 1) for line in here.split() if "=" in line)
+    sync = [] if (at.get("X"), at.get("Y")) == (str(x), str(y)) else ["--sync"]
+    return ["mousemove", *sync, str(x), str(y)]
+
+
 def key(*keys):
     subprocess.run(["xdotool", "key", "--clearmodifiers", *keys], check=True)
 
@@ -530,8 +540,8 @@ class Run:
 
     def click(self, node):
         ext = node.queryComponent().getExtents(self.pyatspi.DESKTOP_COORDS)
-        subprocess.run(["xdotool", "mousemove", "--sync", str(ext.x + ext.width // 2),
-                        str(ext.y + ext.height // 2), "click", "1"], check=True)
+        subprocess.run(["xdotool", *move_to(ext.x + ext.width // 2, ext.y + ext.height // 2), "click", "1"],
+                       check=True)
 
     def step_find_bergen(self):
         self.focus_window()
@@ -554,6 +564,11 @@ class Run:
         table_iface = table.queryTable()
 
         def selected_names():
+            # The table's own list of selected rows: one call, where walking every row costs one per row.
+            try:
+                return [table_iface.getAccessibleAt(row, 0).name for row in table_iface.getSelectedRows()]
+            except Exception:
+                pass
             names = []
             for row in range(table_iface.nRows):
                 cell = table_iface.getAccessibleAt(row, 0)
@@ -707,8 +722,8 @@ class Run:
         table = wait_for("the HWLW table",
                          lambda: find(self.sheet, "list item", event, depth=10).parent, timeout=5)
         ext = table.queryComponent().getExtents(self.pyatspi.DESKTOP_COORDS)
-        subprocess.run(["xdotool", "mousemove", "--sync", str(ext.x + ext.width // 2),
-                        str(ext.y + ext.height // 3), "click", "3"], check=True)
+        subprocess.run(["xdotool", *move_to(ext.x + ext.width // 2, ext.y + ext.height // 3), "click", "3"],
+                       check=True)
 
         # The context menu is not on the accessibility bus: its keys choose the item (Copy, Print, ...).
         time.sleep(0.5)
