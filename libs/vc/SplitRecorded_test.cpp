@@ -111,15 +111,7 @@ vc::CPolygon Archipelago(std::mt19937& random, int side)
     {
         const SCylPoint c{(i / side) * step + step / 2 + jitter(random),
                           (i % side) * step + step / 2 + jitter(random)};
-        std::vector<SCylPoint> ring;
-        for (int v = 0; v < 24; ++v)
-        {
-            const double t = 2 * std::numbers::pi * v / 24;
-            const double r = Radius * (1 + 0.3 * std::sin(3 * t + i));
-            ring.push_back({c.lat + static_cast<std::int32_t>(r * std::sin(t)),
-                            c.lon + static_cast<std::int32_t>(r * std::cos(t))});
-        }
-        rings.push_back(std::move(ring));
+        rings.push_back(vc::testing::WavyIsland(c, Radius, 24, i));
     }
     vc::CPolygon polygon = vc::testing::MakePolygon(rings);
     polygon.OrientRings();

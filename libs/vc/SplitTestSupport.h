@@ -6,6 +6,9 @@
 
 #include <QStringList>
 
+#include <cmath>
+#include <cstdint>
+#include <numbers>
 #include <vector>
 
 namespace vc::testing
@@ -33,6 +36,21 @@ inline vc::CPolygon MakePolygon(const std::vector<std::vector<geo::SCylPoint>>& 
         polygon.FinishRing();
     }
     return polygon;
+}
+
+// An island a little out of round, as archipelago cells have them: `vertices` points about `centre` at
+// radius x (1 + 0.3 sin(3 t + wave)).
+inline std::vector<geo::SCylPoint> WavyIsland(geo::SCylPoint centre, double radius, int vertices, int wave)
+{
+    std::vector<geo::SCylPoint> ring;
+    for (int v = 0; v < vertices; ++v)
+    {
+        const double t = 2 * std::numbers::pi * v / vertices;
+        const double r = radius * (1 + 0.3 * std::sin(3 * t + wave));
+        ring.push_back({centre.lat + static_cast<std::int32_t>(r * std::sin(t)),
+                        centre.lon + static_cast<std::int32_t>(r * std::cos(t))});
+    }
+    return ring;
 }
 
 // Whether two edges of a part cross or touch other than at the vertex they share in the part

@@ -9,7 +9,6 @@
 #include <climits>
 #include <cmath>
 #include <memory>
-#include <numbers>
 #include <optional>
 #include <random>
 #include <tuple>
@@ -453,15 +452,7 @@ TEST(VisibleConnections, FindBridgeAmongManyTargetsByRowsIsTheFirstAllowedPair)
     {
         const SCylPoint c{(i / 6) * 5 * D + 5 * D / 2 + static_cast<std::int32_t>(random() % D) - D / 2,
                           (i % 6) * 5 * D + 5 * D / 2 + static_cast<std::int32_t>(random() % D) - D / 2};
-        std::vector<SCylPoint> ring;
-        for (int v = 0; v < 20; ++v)
-        {
-            const double t = 2 * std::numbers::pi * v / 20;
-            const double r = D * (1 + 0.3 * std::sin(3 * t + i));
-            ring.push_back({c.lat + static_cast<std::int32_t>(r * std::sin(t)),
-                            c.lon + static_cast<std::int32_t>(r * std::cos(t))});
-        }
-        rings.push_back(std::move(ring));
+        rings.push_back(vc::testing::WavyIsland(c, D, 20, i));
     }
     vc::CPolygon polygon = MakePolygon(rings);
     polygon.OrientRings();
