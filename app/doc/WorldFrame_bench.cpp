@@ -108,16 +108,29 @@ std::unique_ptr<CWorldChartDraw> MakeChart(s57::CSenc& store, bool chartCells, b
     chart.Draw(painter, {0, 0, kWidth, kHeight}, {0, 0, kWidth, kHeight}, view, false);
 }
 
+// One frame to load what it shows, then the timed ones; the last one's image.
+QImage TimedFrames(benchmark::State& state, CWorldChartDraw& chart, geo::CGeoPix& view)
+{
+    QImage image(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
+    TimedFrame(chart, image, view);
+    for (auto _ : state)
+        TimedFrame(chart, image, view);
+    return image;
+}
+
+// Every benchmark here: one thread, ten repetitions, their aggregates in milliseconds.
+void TenRepetitions(benchmark::internal::Benchmark* b)
+{
+    b->Unit(benchmark::kMillisecond)->Threads(1)->Repetitions(10)->ReportAggregatesOnly(true);
+}
+
 void WorldFrame(benchmark::State& state)
 {
     Data();
     const auto store = OpenWorld();
     const auto chart = MakeChart(*store, true, true);
     const auto view = s57test::MakeView(kWidth, kHeight, 20'000'000);
-    QImage image(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
-    TimedFrame(*chart, image, *view);
-    for (auto _ : state)
-        TimedFrame(*chart, image, *view);
+    const QImage image = TimedFrames(state, *chart, *view);
     const SInView inView = CountInView(*store, view->GetCylRect(), 20'000'000);
     state.counters["polygons"] = inView.polygons;
     state.counters["vertices"] = static_cast<double>(inView.vertices);
@@ -125,7 +138,7 @@ void WorldFrame(benchmark::State& state)
     if (const char* path = std::getenv("ZV_WORLD_FRAME_IMAGE"))
         image.save(QString::fromLocal8Bit(path), "PNG");
 }
-BENCHMARK(WorldFrame)->Unit(benchmark::kMillisecond)->Threads(1)->Repetitions(10)->ReportAggregatesOnly(true);
+BENCHMARK(WorldFrame)->Apply(TenRepetitions);
 
 // The same frame without the stations, or without the chart cells too: the shares of the frame.
 void WorldFrameParts(benchmark::State& state)
@@ -134,19 +147,13 @@ void WorldFrameParts(benchmark::State& state)
     const auto store = OpenWorld();
     const auto chart = MakeChart(*store, state.range(0) != 0, false);
     const auto view = s57test::MakeView(kWidth, kHeight, 20'000'000);
-    QImage image(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
-    TimedFrame(*chart, image, *view);
-    for (auto _ : state)
-        TimedFrame(*chart, image, *view);
+    TimedFrames(state, *chart, *view);
 }
 BENCHMARK(WorldFrameParts)
     ->ArgName("cells")
     ->Arg(1)
     ->Arg(0)
-    ->Unit(benchmark::kMillisecond)
-    ->Threads(1)
-    ->Repetitions(10)
-    ->ReportAggregatesOnly(true);
+    ->Apply(TenRepetitions);
 
 // The first frame after start-up: the store opened and its cells in view loaded within the frame.
 void WorldFrameCold(benchmark::State& state)
@@ -162,10 +169,7 @@ void WorldFrameCold(benchmark::State& state)
     }
 }
 BENCHMARK(WorldFrameCold)
-    ->Unit(benchmark::kMillisecond)
-    ->Threads(1)
-    ->Repetitions(10)
-    ->ReportAggregatesOnly(true);
+    ->Apply(TenRepetitions);
 
 // The chart view's pass that collects the stations drawn, over the whole view.
 void WorldCollectHitPass(benchmark::State& state)
@@ -189,10 +193,7 @@ void WorldCollectHitPass(benchmark::State& state)
     state.counters["stations"] = static_cast<double>(collected);
 }
 BENCHMARK(WorldCollectHitPass)
-    ->Unit(benchmark::kMillisecond)
-    ->Threads(1)
-    ->Repetitions(10)
-    ->ReportAggregatesOnly(true);
+    ->Apply(TenRepetitions);
 
 // The southern North Sea at 1:500,000 (the intermediate usage), with (1) and without (0) the stations'
 // names, heights and marks.
@@ -203,10 +204,7 @@ void NorthSeaFrame(benchmark::State& state)
     const auto chart = MakeChart(*store, false, state.range(0) != 0);
     const auto view = s57test::MakeView(kWidth, kHeight, 500'000);
     view->SetCentre(s57test::Geo(52.9, 3.0), geo::NoAnchor);
-    QImage image(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
-    TimedFrame(*chart, image, *view);
-    for (auto _ : state)
-        TimedFrame(*chart, image, *view);
+    const QImage image = TimedFrames(state, *chart, *view);
     state.counters["buckets"] = chart->GetDrawingList().GetBucketCount();
     if (const char* path = std::getenv("ZV_NORTH_SEA_IMAGE"))
         image.save(QString::fromLocal8Bit(path).arg(state.range(0)), "PNG");
@@ -214,10 +212,7 @@ void NorthSeaFrame(benchmark::State& state)
 BENCHMARK(NorthSeaFrame)
     ->Arg(0)
     ->Arg(1)
-    ->Unit(benchmark::kMillisecond)
-    ->Threads(1)
-    ->Repetitions(10)
-    ->ReportAggregatesOnly(true);
+    ->Apply(TenRepetitions);
 
 // 1:50,000 from the full resolution: off Den Helder (0) and in the Kvarken (1), the usage the store picks
 // for the scale, with the stations.
@@ -235,10 +230,7 @@ void FullResolutionFrame(benchmark::State& state)
     const auto chart = MakeChart(store, false, true);
     const auto view = s57test::MakeView(kWidth, kHeight, 50'000);
     view->SetCentre(state.range(0) == 0 ? s57test::Geo(52.97, 4.76) : s57test::Geo(63.25, 21.25), geo::NoAnchor);
-    QImage image(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
-    TimedFrame(*chart, image, *view);
-    for (auto _ : state)
-        TimedFrame(*chart, image, *view);
+    const QImage image = TimedFrames(state, *chart, *view);
     const SInView inView = CountInView(store, view->GetCylRect(), 50'000);
     state.counters["polygons"] = inView.polygons;
     state.counters["vertices"] = static_cast<double>(inView.vertices);
@@ -249,8 +241,5 @@ BENCHMARK(FullResolutionFrame)
     ->ArgName("kvarken")
     ->Arg(0)
     ->Arg(1)
-    ->Unit(benchmark::kMillisecond)
-    ->Threads(1)
-    ->Repetitions(10)
-    ->ReportAggregatesOnly(true);
+    ->Apply(TenRepetitions);
 } // namespace
