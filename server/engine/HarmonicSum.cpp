@@ -42,6 +42,14 @@ constexpr double kSin[] = {-0.16666666666666666,   0.008333333333333333,   -0.00
                            -7.647163731819816e-13, 2.8114572543455206e-15, -8.22063524662433e-18,
                            1.9572941063391263e-20};
 
+// The most times one call of a kernel's HeightsTurned takes: its turns start afresh at each call, which keeps
+// their rounding far below 1e-12 m.
+constexpr std::size_t kTurnedTimes = 256;
+// Terms that HeightsTurned turns together: four turns in flight, each waiting on its own last, hide their
+// latency. The padding of the terms makes whole groups.
+constexpr std::size_t kGroup = 4;
+static_assert(CHarmonicTerms::kWidth % kGroup == 0);
+
 // The target pragmas set no macros in C++: the kernel learns from ZV_FUSED how it may multiply and add.
 // GCC takes the machine of each variant from a target pragma, clang from a target attribute that it
 // gives every function of the variant, the kernel's inline helpers included.
@@ -115,8 +123,7 @@ constexpr SKernels kWide{wide::Height,   wide::Rate,          wide::Heights, wid
                          wide::RateStep, wide::HeightsTurned, 0};
 constexpr SKernels kWidest{widest::Height,   widest::Rate,          widest::Heights, widest::RateStart,
                            widest::RateStep, widest::HeightsTurned, 1};
-static_assert(plain::kLanes == 4 && wide::kLanes == 4 && widest::kLanes == 8 && CHarmonicTerms::kWidth == 8 &&
-              CHarmonicTerms::kWidth % plain::kGroup == 0);
+static_assert(plain::kLanes == 4 && wide::kLanes == 4 && widest::kLanes == 8 && CHarmonicTerms::kWidth == 8);
 
 bool Supports(int variant)
 {
@@ -240,9 +247,9 @@ void CHarmonicTerms::SumHeightsStepped(const double* t, std::size_t n, const CRa
         return;
     }
     const SKernels& kernels = Kernels();
-    for (std::size_t j = 0; j < n; j += plain::kTurnedTimes)
+    for (std::size_t j = 0; j < n; j += kTurnedTimes)
         kernels.heightsTurned(Phase(), Speed(), Amplitude(), AmplitudeSpeed(), m_count, t + j,
-                              std::min(n - j, plain::kTurnedTimes), step, steps.Cos(kernels.turnKind),
+                              std::min(n - j, kTurnedTimes), step, steps.Cos(kernels.turnKind),
                               steps.Sin(kernels.turnKind), out + j);
 }
 

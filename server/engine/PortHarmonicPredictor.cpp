@@ -254,13 +254,10 @@ void CPortHarmonicPredictor::GetHeights(const pvc::CDateTime& start, const pvc::
     // Runs of times on one standard-time day share their prepared terms; the minutes of each time are
     // taken exactly as GetHeight takes them, and a time stays in the run while it lies within the run's day.
     constexpr std::size_t kRun = 256;
-    std::array<double, kRun> times, counts, minutes, offsets;
-    for (std::size_t k = 0; k < kRun; ++k)
-        offsets[k] = static_cast<double>(k);
+    std::array<double, kRun> times, counts, minutes;
     const double first = start.GetValue();
     const double increment = step.GetValue();
     const double level = Metres(m_meanSeaLevel);
-    const double bias = m_standardBias;
     // The terms of one list keep their speeds from day to day: the step's turns are worked out once.
     const double stepMinutes = increment * 24 * 60;
     CRateSteps steps;
@@ -268,19 +265,12 @@ void CPortHarmonicPredictor::GetHeights(const pvc::CDateTime& start, const pvc::
     double day = 0.0;
     for (std::size_t j = 0; j < heights.size();)
     {
-        // The next kRun times and their day counts (beyond the last time too), free of branches and of
-        // a count known only at run time, so that they are worked out a vector at a time.
+        // The next times up to kRun, and their day counts; the run takes those on the first one's day.
         const std::size_t m = std::min(kRun, heights.size() - j);
-        const double base = static_cast<double>(j);
-        for (std::size_t k = 0; k < kRun; ++k)
+        for (std::size_t k = 0; k < m; ++k)
         {
-            // base + k is j + k exactly, without a conversion of 64-bit integers.
-            const double time = pvc::CDateTime(first + (base + offsets[k]) * increment).GetValue();
-            times[k] = time;
-            // ArgumentDayCount, written so that it compiles to a minimum and a maximum.
-            double count = time - bias + kArgumentDayOffset;
-            count = count < -kLargestArgumentDay ? -kLargestArgumentDay : count;
-            counts[k] = count > kLargestArgumentDay ? kLargestArgumentDay : count;
+            times[k] = pvc::CDateTime(first + static_cast<double>(j + k) * increment).GetValue();
+            counts[k] = ArgumentDayCount(times[k], m_standardBias);
         }
         if (terms == nullptr || !(counts[0] >= day && counts[0] < day + 1.0))
         {
@@ -288,13 +278,11 @@ void CPortHarmonicPredictor::GetHeights(const pvc::CDateTime& start, const pvc::
             terms = Terms(m_mainList);
             day = m_dayArguments.GetDay();
         }
-        // The times, and so their counts, go one way only (each a correctly rounded function of k), and
-        // the first lies within the day: those within it come first, and are counted a vector at a time.
-        std::size_t run = 0;
-        for (std::size_t k = 0; k < kRun; ++k)
-            run += static_cast<std::size_t>(k < m && counts[k] >= day && counts[k] < day + 1.0);
-        for (std::size_t k = 0; k < kRun; ++k)
-            minutes[k] = HasArgumentDay(times[k], bias) ? (counts[k] - day) * 24 * 60
+        std::size_t run = 1;
+        while (run < m && counts[run] >= day && counts[run] < day + 1.0)
+            ++run;
+        for (std::size_t k = 0; k < run; ++k)
+            minutes[k] = HasArgumentDay(times[k], m_standardBias) ? (counts[k] - day) * 24 * 60
                                                                   : std::numeric_limits<double>::quiet_NaN();
         double* out = heights.data() + j;
         if (run > 1 && std::isfinite(stepMinutes) && terms->CanStep(minutes[0]))
