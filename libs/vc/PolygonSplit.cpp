@@ -718,6 +718,8 @@ void CPolygon::Split(std::vector<SPart>& parts, int lonSpacing, int latSpacing, 
     // Made for the first bridge; bridges join vertices the index holds already, so they stay as they are.
     SBridgeTargets bridgeTargets;
     std::optional<bool> haveTargets;
+    // What each vertex's searches refused so far: a hole bridged to a later one is searched again with it.
+    std::vector<double> refused;
     // Labels before the first nonzero one stay zero, as a bridge only relabels a nonzero label.
     auto next = labels.begin();
     for (;;)
@@ -737,7 +739,7 @@ void CPolygon::Split(std::vector<SPart>& parts, int lonSpacing, int latSpacing, 
             if (!haveTargets)
                 haveTargets = GetBridgeTargets(bridgeTargets, index);
             const SCandidate bridge =
-                FindBridge(label, labels, index, *haveTargets ? &bridgeTargets : nullptr);
+                FindBridge(label, labels, index, *haveTargets ? &bridgeTargets : nullptr, &refused);
             if (bridge.from == -1)
             {
                 if (log != nullptr)

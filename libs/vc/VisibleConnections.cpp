@@ -777,7 +777,8 @@ bool CPolygon::GetBridgeTargets(SBridgeTargets& out, const CEdgeIndex& index) co
 }
 
 CPolygon::SCandidate CPolygon::FindBridge(int label, const std::vector<std::int32_t>& labels,
-                                          const CEdgeIndex& index, const SBridgeTargets* rows) const
+                                          const CEdgeIndex& index, const SBridgeTargets* rows,
+                                          std::vector<double>* refused) const
 {
     // The allowed pair between the component and the rest that is first by (distance, from, to), as
     // offering every pair would give. Each round takes the targets from one query over the component's
@@ -879,6 +880,11 @@ CPolygon::SCandidate CPolygon::FindBridge(int label, const std::vector<std::int3
         const SDirection d{std::int64_t{q.lon} - p.lon, std::int64_t{q.lat} - p.lat};
         return from->Blocks(d, c.distance2) || sightOf(c.to)->Blocks({-d.x, -d.y}, c.distance2);
     };
+    // The squared length below which each pair from a vertex is known to be refused.
+    if (refused && refused->size() < m_vertices.size())
+        refused->resize(m_vertices.size(), 0.0);
+    const double* const known = refused ? refused->data() : nullptr;
+    const auto refusedBelow = [known](std::int32_t v) { return known ? known[static_cast<std::size_t>(v)] : 0.0; };
     geo::SCylRect lastBox;
     bool lastByRows = false;
     // Where each row's targets begin, and a scan's place in each row.
@@ -957,6 +963,15 @@ CPolygon::SCandidate CPolygon::FindBridge(int label, const std::vector<std::int3
                                       [](const STarget& a, const STarget& b)
                                       { return a.vertex == b.vertex; }),
                           targets.end());
+        }
+        // A round without targets offers no pair: most first rounds about a hole find none.
+        if (targets.empty())
+        {
+            if (whole)
+                break;
+            offered = double(half) * double(half);
+            half *= 2;
+            continue;
         }
         // A round with few targets pairs every source with each of them: cheaper than finding the rows
         // about each source, and the same pairs within reach. Not once sights are asked: an enclosed
@@ -1038,6 +1053,9 @@ CPolygon::SCandidate CPolygon::FindBridge(int label, const std::vector<std::int3
             const auto lastRow = firstRow + static_cast<std::int64_t>(rowStarts.size()) - 2;
             for (std::int32_t s : sources)
             {
+                // Every pair of the round, or nearer than the bound, refused already.
+                if (refusedBelow(s) > (bound ? std::min(reach, *bound) : reach))
+                    continue;
                 const geo::SCylPoint at = m_vertices[static_cast<std::size_t>(s)].Unwrapped();
                 const SSight* seen = sightOf(s);
                 const bool enclosed = seen && seen->all;
@@ -1082,7 +1100,7 @@ CPolygon::SCandidate CPolygon::FindBridge(int label, const std::vector<std::int3
         const auto allowed = [&](const SCandidate& c, const SCandidate* after)
         {
             return c.distance2 > offered && c.distance2 <= reach &&
-                   (after == nullptr || IsBefore(*after, c)) && !blocked(c);
+                   (after == nullptr || IsBefore(*after, c)) && c.distance2 >= refusedBelow(c.from) && !blocked(c);
         };
         // The pairs are tried first by (distance, from, to), as SelectVisible would order them; most
         // rounds end with the first, so each is found by a scan that narrows as it goes, and only
@@ -1118,6 +1136,8 @@ CPolygon::SCandidate CPolygon::FindBridge(int label, const std::vector<std::int3
                 const auto lastRow = firstRow + static_cast<std::int64_t>(rowStarts.size()) - 2;
                 for (std::int32_t s : sources)
                 {
+                    if (refusedBelow(s) > std::min(reach, first.distance2))
+                        continue;
                     const geo::SCylPoint at = m_vertices[static_cast<std::size_t>(s)].Unwrapped();
                     const std::int64_t r = rowOf(at.lat);
                     if (!rowStarts.empty())
@@ -1200,6 +1220,9 @@ CPolygon::SCandidate CPolygon::FindBridge(int label, const std::vector<std::int3
         offered = reach;
         half *= 2;
     }
+    if (refused && best.from != -1)
+        for (const std::int32_t v : sources)
+            (*refused)[static_cast<std::size_t>(v)] = std::max((*refused)[static_cast<std::size_t>(v)], best.distance2);
     return best;
 }
 

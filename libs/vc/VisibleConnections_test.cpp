@@ -476,6 +476,77 @@ TEST(VisibleConnections, FindBridgeAmongManyTargetsByRowsIsTheFirstAllowedPair)
     }
 }
 
+// Bridges the components in turn as a split does: the first nonzero label is bridged to its first allowed
+// pair, the bridge goes into the index and the label becomes that of the ring it reached. Each search
+// remembers what earlier ones refused; each must still give what trying every pair gives. Returns the
+// bridges made.
+int BridgeInTurn(vc::CPolygon& polygon, vc::CEdgeIndex& index, const std::string& what)
+{
+    std::vector<std::int32_t> labels(polygon.GetRings().size());
+    for (std::size_t r = 0; r < labels.size(); ++r)
+        labels[r] = static_cast<std::int32_t>(r);
+    vc::CPolygon::SBridgeTargets rows;
+    const bool byRows = polygon.GetBridgeTargets(rows, index);
+    std::vector<double> refused;
+    int bridges = 0;
+    for (auto next = labels.begin();;)
+    {
+        next = std::find_if(next, labels.end(), [](std::int32_t label) { return label != 0; });
+        if (next == labels.end())
+            return bridges;
+        const std::int32_t label = *next;
+        const vc::CPolygon::SCandidate expected = FirstAllowedPair(polygon, labels, label, index);
+        const vc::CPolygon::SCandidate found =
+            polygon.FindBridge(label, labels, index, byRows ? &rows : nullptr, &refused);
+        EXPECT_EQ(found.from, expected.from) << what << " label " << label;
+        EXPECT_EQ(found.to, expected.to) << what << " label " << label;
+        if (found.from == -1 || found.from != expected.from || found.to != expected.to)
+            return bridges;
+        const auto& vertices = polygon.GetVertices();
+        index.Insert(found.from, found.to, vertices[static_cast<std::size_t>(found.from)].Unwrapped(),
+                     vertices[static_cast<std::size_t>(found.to)].Unwrapped());
+        ++bridges;
+        std::replace(next, labels.end(), label, labels[static_cast<std::size_t>(vertices[static_cast<std::size_t>(found.to)].ring)]);
+    }
+}
+
+TEST(VisibleConnections, BridgesInTurnRememberingRefusedPairsAreTheFirstAllowed)
+{
+    // Islands in a lattice, bridged one after another: a hole bridged to a later one is searched again
+    // with it, and the bridges made meanwhile refuse more pairs. Then lattice rings, shut in by edges.
+    {
+        std::mt19937 random(9);
+        std::vector<std::vector<SCylPoint>> rings{{{0, 0}, {30 * D, 0}, {30 * D, 30 * D}, {0, 30 * D}}};
+        for (int i = 0; i < 36; ++i)
+        {
+            const SCylPoint c{(i / 6) * 5 * D + 5 * D / 2 + static_cast<std::int32_t>(random() % D) - D / 2,
+                              (i % 6) * 5 * D + 5 * D / 2 + static_cast<std::int32_t>(random() % D) - D / 2};
+            rings.push_back(vc::testing::WavyIsland(c, D, 20, i));
+        }
+        vc::CPolygon polygon = MakePolygon(rings);
+        polygon.OrientRings();
+        auto index = MakeIndex(polygon);
+        EXPECT_EQ(BridgeInTurn(polygon, *index, "islands"), 36);
+    }
+    std::mt19937 random(13);
+    int bridges = 0;
+    for (int trial = 0; trial < 300; ++trial)
+    {
+        std::vector<std::vector<SCylPoint>> rings(2 + random() % 3);
+        for (std::size_t r = 0; r < rings.size(); ++r)
+            for (std::size_t k = 0, n = r == 0 ? 5 + random() % 6 : 3 + random() % 3; k < n; ++k)
+                rings[r].push_back({static_cast<std::int32_t>(random() % 7) * D,
+                                    static_cast<std::int32_t>(random() % 7) * D});
+        vc::CPolygon polygon = MakePolygon(rings);
+        if (polygon.GetRings().size() < 2)
+            continue;
+        polygon.OrientRings();
+        auto index = MakeIndex(polygon);
+        bridges += BridgeInTurn(polygon, *index, "trial " + std::to_string(trial));
+    }
+    EXPECT_GT(bridges, 200);
+}
+
 TEST(VisibleConnections, SelectVisibleIgnoresTheCandidateOrder)
 {
     // Four hole corners at one distance from the perimeter's corners: every order of the same
