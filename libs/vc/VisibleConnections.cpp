@@ -1173,23 +1173,32 @@ CPolygon::SCandidate CPolygon::FindBridge(int label, const std::vector<std::int3
         }
         if (!found && more)
         {
+            // Whether the component is cut off is asked once, before sights are first used, or when a
+            // round's pairs are all refused: most components that get this far are bridged by the rest
+            // of their round, tried nearest first, and a few hundred tries cost less than that answer.
             // Rectangles of half a turn or more are taken the short way round, so that CanConnect's
             // query could miss an edge that the plain segments cross: sight only when every vertex
             // lies in the index's extent and that spans less than half a turn.
-            if (!sightTried && plain && std::int64_t{extent.east} - extent.west < geo::Lon180 &&
-                std::all_of(m_vertices.begin(), m_vertices.end(),
-                            [&](const SVertex& v) { return extent.Contains(v.Unwrapped()); }))
+            bool cutOff = false;
+            const auto trySights = [&]
             {
-                if (IsCutOff(m_vertices, labels, label, sources, index))
-                    return {};
-                sightAllowed = true;
-            }
-            sightTried = true;
-            // Still no allowed pair: the rest of the round, ordered. A few hundred pairs tried nearest
-            // first cost less than the sights of every source; only a round with many asks for them.
+                if (sightTried)
+                    return;
+                sightTried = true;
+                if (plain && std::int64_t{extent.east} - extent.west < geo::Lon180 &&
+                    std::all_of(m_vertices.begin(), m_vertices.end(),
+                                [&](const SVertex& v) { return extent.Contains(v.Unwrapped()); }))
+                {
+                    cutOff = IsCutOff(m_vertices, labels, label, sources, index);
+                    sightAllowed = true;
+                }
+            };
+            // The rest of the round, ordered. A round with many pairs asks for the sights of its
+            // sources instead, where they may be had.
             bool many = false;
             const auto gather = [&]
             {
+                const bool capped = !sightTried || (sightAllowed && !sightOn);
                 forPairs(
                     half,
                     [&](std::int32_t s, const geo::SCylPoint& at, const STarget& t)
@@ -1197,7 +1206,7 @@ CPolygon::SCandidate CPolygon::FindBridge(int label, const std::vector<std::int3
                         const SCandidate c{s, t.vertex, Length2(at, geo::SCylPoint{t.lat, t.lon})};
                         if (many || !allowed(c, after))
                             return;
-                        if (sightAllowed && !sightOn && pending.size() >= ManyPending)
+                        if (capped && pending.size() >= ManyPending)
                             many = true;
                         else
                             pending.push_back(c);
@@ -1209,11 +1218,20 @@ CPolygon::SCandidate CPolygon::FindBridge(int label, const std::vector<std::int3
             {
                 pending.clear();
                 many = false;
-                sightOn = true;
+                trySights();
+                if (cutOff)
+                    return {};
+                sightOn = sightAllowed;
                 gather();
             }
             if (!pending.empty())
                 best = SelectVisible(pending, best, index);
+            if (best.from == -1)
+            {
+                trySights();
+                if (cutOff)
+                    return {};
+            }
         }
         if (whole || best.from != -1)
             break;
