@@ -164,12 +164,18 @@ public:
     // False (out untouched) where FindBridge must gather its targets itself: a vertex that ends no entry
     // of the index or lies outside its extent, or an extent of half a turn or more.
     bool GetBridgeTargets(SBridgeTargets& out, const CEdgeIndex& index) const;
-    // With refused (by vertex), no pair from a vertex shorter (squared) than its entry is offered: an
-    // earlier search of the vertex's component refused every such pair, and they stay refused, as the
-    // index only gains entries and components only grow. A found bridge raises its sources' entries to
-    // its own length.
+    // What the bridge searches of one split share. rings: the component's rings in order, set before each
+    // search (empty: the search looks for the label's rings itself). refused, by vertex: no pair from a
+    // vertex shorter (squared) than its entry is offered, as an earlier search of the vertex's component
+    // refused every such pair and they stay refused (the index only gains entries, components only
+    // grow); a found bridge raises its sources' entries to its own length.
+    struct SBridgeMemory
+    {
+        std::vector<std::int32_t> rings;
+        std::vector<double> refused;
+    };
     SCandidate FindBridge(int label, const std::vector<std::int32_t>& labels, const CEdgeIndex& index,
-                          const SBridgeTargets* rows = nullptr, std::vector<double>* refused = nullptr) const;
+                          const SBridgeTargets* rows = nullptr, SBridgeMemory* memory = nullptr) const;
     double GetEdgeLength2(int i, int j) const noexcept;
 
     const std::vector<SVertex>& GetVertices() const noexcept { return m_vertices; }

@@ -718,8 +718,11 @@ void CPolygon::Split(std::vector<SPart>& parts, int lonSpacing, int latSpacing, 
     // Made for the first bridge; bridges join vertices the index holds already, so they stay as they are.
     SBridgeTargets bridgeTargets;
     std::optional<bool> haveTargets;
-    // What each vertex's searches refused so far: a hole bridged to a later one is searched again with it.
-    std::vector<double> refused;
+    // What the searches share: a hole bridged to a later one is searched again with it.
+    SBridgeMemory memory;
+    // Each label's rings as a list (made before the first bridge), so that a bridge hands a label's rings
+    // to another without a pass over every label.
+    std::vector<std::int32_t> firstRing, lastRing, nextRing;
     // Labels before the first nonzero one stay zero, as a bridge only relabels a nonzero label.
     auto next = labels.begin();
     for (;;)
@@ -727,6 +730,19 @@ void CPolygon::Split(std::vector<SPart>& parts, int lonSpacing, int latSpacing, 
         next = std::find_if(next, labels.end(), [](std::int32_t label) { return label != 0; });
         if (next == labels.end())
             break;
+        if (firstRing.empty())
+        {
+            firstRing.assign(ringCount, -1);
+            lastRing.assign(ringCount, -1);
+            nextRing.assign(ringCount, -1);
+            for (std::size_t r = 0; r < ringCount; ++r)
+            {
+                const auto l = static_cast<std::size_t>(labels[r]);
+                (lastRing[l] == -1 ? firstRing[l] : nextRing[static_cast<std::size_t>(lastRing[l])]) =
+                    static_cast<std::int32_t>(r);
+                lastRing[l] = static_cast<std::int32_t>(r);
+            }
+        }
         const std::int32_t label = *next;
         const SRing& ring = m_rings[static_cast<std::size_t>(label)];
         std::int32_t target = 0;
@@ -738,8 +754,13 @@ void CPolygon::Split(std::vector<SPart>& parts, int lonSpacing, int latSpacing, 
         {
             if (!haveTargets)
                 haveTargets = GetBridgeTargets(bridgeTargets, index);
+            memory.rings.clear();
+            for (std::int32_t r = firstRing[static_cast<std::size_t>(label)]; r != -1;
+                 r = nextRing[static_cast<std::size_t>(r)])
+                memory.rings.push_back(r);
+            std::sort(memory.rings.begin(), memory.rings.end());
             const SCandidate bridge =
-                FindBridge(label, labels, index, *haveTargets ? &bridgeTargets : nullptr, &refused);
+                FindBridge(label, labels, index, *haveTargets ? &bridgeTargets : nullptr, &memory);
             if (bridge.from == -1)
             {
                 if (log != nullptr)
@@ -753,7 +774,12 @@ void CPolygon::Split(std::vector<SPart>& parts, int lonSpacing, int latSpacing, 
                          m_vertices[static_cast<std::size_t>(bridge.to)].Unwrapped());
             target = labels[static_cast<std::size_t>(m_vertices[static_cast<std::size_t>(bridge.to)].ring)];
         }
-        std::replace(next, labels.end(), label, target);
+        const auto from = static_cast<std::size_t>(label), to = static_cast<std::size_t>(target);
+        for (std::int32_t r = firstRing[from]; r != -1; r = nextRing[static_cast<std::size_t>(r)])
+            labels[static_cast<std::size_t>(r)] = target;
+        (lastRing[to] == -1 ? firstRing[to] : nextRing[static_cast<std::size_t>(lastRing[to])]) = firstRing[from];
+        lastRing[to] = lastRing[from];
+        firstRing[from] = lastRing[from] = -1;
         if (cancelled())
             return;
     }

@@ -778,7 +778,7 @@ bool CPolygon::GetBridgeTargets(SBridgeTargets& out, const CEdgeIndex& index) co
 
 CPolygon::SCandidate CPolygon::FindBridge(int label, const std::vector<std::int32_t>& labels,
                                           const CEdgeIndex& index, const SBridgeTargets* rows,
-                                          std::vector<double>* refused) const
+                                          SBridgeMemory* memory) const
 {
     // The allowed pair between the component and the rest that is first by (distance, from, to), as
     // offering every pair would give. Each round takes the targets from one query over the component's
@@ -792,17 +792,25 @@ CPolygon::SCandidate CPolygon::FindBridge(int label, const std::vector<std::int3
     const CKeptList keptSources(sourcesByThread);
     std::vector<std::int32_t>& sources = sourcesByThread;
     std::int64_t north = INT64_MIN, south = INT64_MAX, east = INT64_MIN, west = INT64_MAX;
-    for (std::size_t r = 0; r < m_rings.size(); ++r)
-        if (labels[r] == label)
-            for (std::int32_t k = 0; k < m_rings[r].count; ++k)
-            {
-                sources.push_back(m_rings[r].first + k);
-                const geo::SCylPoint p = m_vertices[static_cast<std::size_t>(sources.back())].Unwrapped();
-                north = std::max<std::int64_t>(north, p.lat);
-                south = std::min<std::int64_t>(south, p.lat);
-                east = std::max<std::int64_t>(east, p.lon);
-                west = std::min<std::int64_t>(west, p.lon);
-            }
+    const auto addRing = [&](std::size_t r)
+    {
+        for (std::int32_t k = 0; k < m_rings[r].count; ++k)
+        {
+            sources.push_back(m_rings[r].first + k);
+            const geo::SCylPoint p = m_vertices[static_cast<std::size_t>(sources.back())].Unwrapped();
+            north = std::max<std::int64_t>(north, p.lat);
+            south = std::min<std::int64_t>(south, p.lat);
+            east = std::max<std::int64_t>(east, p.lon);
+            west = std::min<std::int64_t>(west, p.lon);
+        }
+    };
+    if (memory && !memory->rings.empty())
+        for (const std::int32_t r : memory->rings)
+            addRing(static_cast<std::size_t>(r));
+    else
+        for (std::size_t r = 0; r < m_rings.size(); ++r)
+            if (labels[r] == label)
+                addRing(r);
     if (sources.empty())
         return {};
     const geo::SCylRect& extent = index.GetExtent();
@@ -881,6 +889,7 @@ CPolygon::SCandidate CPolygon::FindBridge(int label, const std::vector<std::int3
         return from->Blocks(d, c.distance2) || sightOf(c.to)->Blocks({-d.x, -d.y}, c.distance2);
     };
     // The squared length below which each pair from a vertex is known to be refused.
+    std::vector<double>* const refused = memory ? &memory->refused : nullptr;
     if (refused && refused->size() < m_vertices.size())
         refused->resize(m_vertices.size(), 0.0);
     const double* const known = refused ? refused->data() : nullptr;
@@ -1106,7 +1115,7 @@ CPolygon::SCandidate CPolygon::FindBridge(int label, const std::vector<std::int3
         // rounds end with the first, so each is found by a scan that narrows as it goes, and only
         // after several refusals are the rest of the round's pairs gathered and ordered.
         const SCandidate* after = nullptr;
-        SCandidate refused;
+        SCandidate turnedDown;
         bool found = false, more = true;
         for (int attempt = 0; attempt < 4 && !found && more; ++attempt)
         {
@@ -1168,8 +1177,8 @@ CPolygon::SCandidate CPolygon::FindBridge(int label, const std::vector<std::int3
                 best = first;
                 found = true;
             }
-            refused = first;
-            after = &refused;
+            turnedDown = first;
+            after = &turnedDown;
         }
         if (!found && more)
         {

@@ -487,7 +487,7 @@ int BridgeInTurn(vc::CPolygon& polygon, vc::CEdgeIndex& index, const std::string
         labels[r] = static_cast<std::int32_t>(r);
     vc::CPolygon::SBridgeTargets rows;
     const bool byRows = polygon.GetBridgeTargets(rows, index);
-    std::vector<double> refused;
+    vc::CPolygon::SBridgeMemory memory;
     int bridges = 0;
     for (auto next = labels.begin();;)
     {
@@ -496,8 +496,13 @@ int BridgeInTurn(vc::CPolygon& polygon, vc::CEdgeIndex& index, const std::string
             return bridges;
         const std::int32_t label = *next;
         const vc::CPolygon::SCandidate expected = FirstAllowedPair(polygon, labels, label, index);
+        // The component's rings given, or looked for by the search, in turn.
+        memory.rings.clear();
+        for (std::size_t r = 0; r < labels.size() && bridges % 2 == 0; ++r)
+            if (labels[r] == label)
+                memory.rings.push_back(static_cast<std::int32_t>(r));
         const vc::CPolygon::SCandidate found =
-            polygon.FindBridge(label, labels, index, byRows ? &rows : nullptr, &refused);
+            polygon.FindBridge(label, labels, index, byRows ? &rows : nullptr, &memory);
         EXPECT_EQ(found.from, expected.from) << what << " label " << label;
         EXPECT_EQ(found.to, expected.to) << what << " label " << label;
         if (found.from == -1 || found.from != expected.from || found.to != expected.to)
