@@ -759,20 +759,27 @@ bool CPolygon::GetBridgeTargets(SBridgeTargets& out, const CEdgeIndex& index) co
         ++out.rowStarts[rowOf(v.unwrappedLat) + 1];
     for (std::size_t r = 1; r <= rows; ++r)
         out.rowStarts[r] += out.rowStarts[r - 1];
-    out.points.resize(m_vertices.size());
+    // Each row ordered by (longitude, vertex) as one number: the longitude from the extent's west (under
+    // half a turn) above the vertex.
+    std::vector<std::uint64_t> keys(m_vertices.size());
     {
         std::vector<std::uint32_t> next(out.rowStarts.begin(), out.rowStarts.end() - 1);
         for (std::size_t k = 0; k < m_vertices.size(); ++k)
         {
             const SVertex& v = m_vertices[k];
-            out.points[next[rowOf(v.unwrappedLat)]++] =
-                SBridgeTargets::SPoint{v.unwrappedLon, v.unwrappedLat, static_cast<std::int32_t>(k), v.ring};
+            keys[next[rowOf(v.unwrappedLat)]++] =
+                static_cast<std::uint64_t>(std::int64_t{v.unwrappedLon} - extent.west) << 32 | k;
         }
     }
     for (std::size_t r = 0; r < rows; ++r)
-        std::sort(out.points.begin() + out.rowStarts[r], out.points.begin() + out.rowStarts[r + 1],
-                  [](const SBridgeTargets::SPoint& a, const SBridgeTargets::SPoint& b)
-                  { return a.lon != b.lon ? a.lon < b.lon : a.vertex < b.vertex; });
+        std::sort(keys.begin() + out.rowStarts[r], keys.begin() + out.rowStarts[r + 1]);
+    out.points.resize(m_vertices.size());
+    for (std::size_t k = 0; k < keys.size(); ++k)
+    {
+        const auto vertex = static_cast<std::int32_t>(keys[k] & 0xFFFFFFFFu);
+        const SVertex& v = m_vertices[static_cast<std::size_t>(vertex)];
+        out.points[k] = SBridgeTargets::SPoint{v.unwrappedLon, v.unwrappedLat, vertex, v.ring};
+    }
     return true;
 }
 
