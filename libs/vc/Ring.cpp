@@ -4,6 +4,7 @@
 #include "vc/Predicates.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstddef>
@@ -979,8 +980,9 @@ void CRing::ContainsRings(std::span<const CRing* const> rings, std::vector<char>
     }
     if (probes.empty())
         return;
-    // By longitude: two passes of a radix sort on its 16-bit halves, as a comparison sort of thousands of
-    // holes' vertices cost more than the edges' pass over them.
+    // By longitude: a radix sort of 11-bit digits of the longitude from the least, as a comparison sort of
+    // thousands of holes' vertices cost more than the edges' pass over them. Only as many passes as the
+    // spread of longitudes needs; each keeps the order of equal longitudes.
     if (probes.size() < 256)
         std::sort(probes.begin(), probes.end(),
                   [](const SProbe& x, const SProbe& y) { return x.lon < y.lon; });
@@ -989,11 +991,16 @@ void CRing::ContainsRings(std::span<const CRing* const> rings, std::vector<char>
         thread_local std::vector<SProbe> spareByThread;
         std::vector<SProbe>& spare = spareByThread;
         spare.resize(probes.size());
-        const auto key = [](const SProbe& q, int shift)
-        { return (static_cast<std::uint32_t>(q.lon) ^ 0x80000000u) >> shift & 0xFFFFu; };
-        for (const int shift : {0, 16})
+        const auto [least, most] = std::minmax_element(probes.begin(), probes.end(),
+                                                       [](const SProbe& x, const SProbe& y) { return x.lon < y.lon; });
+        const std::int32_t low = least->lon;
+        const int bits = std::bit_width(static_cast<std::uint32_t>(std::int64_t{most->lon} - low));
+        constexpr int Digit = 11;
+        const auto key = [low](const SProbe& q, int shift)
+        { return static_cast<std::uint32_t>(std::int64_t{q.lon} - low) >> shift & ((1u << Digit) - 1); };
+        for (int shift = 0; shift < bits; shift += Digit)
         {
-            std::vector<std::uint32_t> starts(0x10001, 0);
+            std::array<std::uint32_t, (1u << Digit) + 1> starts{};
             for (const SProbe& q : probes)
                 ++starts[key(q, shift) + 1];
             for (std::size_t b = 1; b < starts.size(); ++b)
