@@ -180,11 +180,12 @@ void CDataRecord::CheckValidity(int, int, pmx::CLogger&, const SCheckSettings&) 
              u"The record's leader gives no length that the data holds."_s, __LINE__);
     std::string_view tag;
     const bool tagged = GetLevelOneFieldTag(tag) == iso8211::eDataValid;
-    const QString tagText = tagged ? QString::fromLatin1(tag.data(), static_cast<qsizetype>(tag.size())) : QString();
+    // Made only for a failure's text: every record of a cell passes here.
+    const auto tagText = [&tag] { return QString::fromLatin1(tag.data(), static_cast<qsizetype>(tag.size())); };
     RecordName name;
     if (const AccessStatus status = GetRecordName(name); status != iso8211::eDataValid)
         fail(withStatus(u"Unable to correctly retrieve the foreign pointer. ", status),
-             tagged ? u"Subfield RCNM of field %1"_s.arg(tagText)
+             tagged ? u"Subfield RCNM of field %1"_s.arg(tagText())
                     : u"The record has no field after its record identifier field."_s,
              __LINE__);
     if (const AccessStatus status = GetLevelOneFieldTag(tag); status != iso8211::eDataValid)
@@ -192,10 +193,10 @@ void CDataRecord::CheckValidity(int, int, pmx::CLogger&, const SCheckSettings&) 
              u"The record has no field after its record identifier field."_s, __LINE__);
     int count = 0;
     if (const AccessStatus status = GetFieldCount(count, tag); status != iso8211::eDataValid)
-        fail(withStatus(u"Unable to read the field tag repeat count. ", status), u"Field %1"_s.arg(tagText),
+        fail(withStatus(u"Unable to read the field tag repeat count. ", status), u"Field %1"_s.arg(tagText()),
              __LINE__);
     if (count >= 2)
-        fail(u"Illegal repeating field tags found."_s, u"Field %1 occurs %2 times."_s.arg(tagText).arg(count),
+        fail(u"Illegal repeating field tags found."_s, u"Field %1 occurs %2 times."_s.arg(tagText()).arg(count),
              __LINE__);
 }
 
