@@ -181,7 +181,8 @@ void CDataRecord::CheckValidity(int, int, pmx::CLogger&, const SCheckSettings&) 
     std::string_view tag;
     const bool tagged = GetLevelOneFieldTag(tag) == iso8211::eDataValid;
     // Made only for a failure's text: every record of a cell passes here.
-    const auto tagText = [&tag] { return QString::fromLatin1(tag.data(), static_cast<qsizetype>(tag.size())); };
+    const auto tagText = [&tag]
+    { return QString::fromLatin1(tag.data(), static_cast<qsizetype>(tag.size())); };
     RecordName name;
     if (const AccessStatus status = GetRecordName(name); status != iso8211::eDataValid)
         fail(withStatus(u"Unable to correctly retrieve the foreign pointer. ", status),
@@ -196,8 +197,8 @@ void CDataRecord::CheckValidity(int, int, pmx::CLogger&, const SCheckSettings&) 
         fail(withStatus(u"Unable to read the field tag repeat count. ", status), u"Field %1"_s.arg(tagText()),
              __LINE__);
     if (count >= 2)
-        fail(u"Illegal repeating field tags found."_s, u"Field %1 occurs %2 times."_s.arg(tagText()).arg(count),
-             __LINE__);
+        fail(u"Illegal repeating field tags found."_s,
+             u"Field %1 occurs %2 times."_s.arg(tagText()).arg(count), __LINE__);
 }
 
 void CDataRecord::DumpText(QTextStream&, unsigned) const {}

@@ -777,7 +777,8 @@ void CPolygon::Split(std::vector<SPart>& parts, int lonSpacing, int latSpacing, 
         const auto from = static_cast<std::size_t>(label), to = static_cast<std::size_t>(target);
         for (std::int32_t r = firstRing[from]; r != -1; r = nextRing[static_cast<std::size_t>(r)])
             labels[static_cast<std::size_t>(r)] = target;
-        (lastRing[to] == -1 ? firstRing[to] : nextRing[static_cast<std::size_t>(lastRing[to])]) = firstRing[from];
+        (lastRing[to] == -1 ? firstRing[to] : nextRing[static_cast<std::size_t>(lastRing[to])]) =
+            firstRing[from];
         lastRing[to] = lastRing[from];
         firstRing[from] = lastRing[from] = -1;
         if (cancelled())

@@ -991,8 +991,8 @@ void CRing::ContainsRings(std::span<const CRing* const> rings, std::vector<char>
         thread_local std::vector<SProbe> spareByThread;
         std::vector<SProbe>& spare = spareByThread;
         spare.resize(probes.size());
-        const auto [least, most] = std::minmax_element(probes.begin(), probes.end(),
-                                                       [](const SProbe& x, const SProbe& y) { return x.lon < y.lon; });
+        const auto [least, most] = std::minmax_element(
+            probes.begin(), probes.end(), [](const SProbe& x, const SProbe& y) { return x.lon < y.lon; });
         const std::int32_t low = least->lon;
         const int bits = std::bit_width(static_cast<std::uint32_t>(std::int64_t{most->lon} - low));
         constexpr int Digit = 11;

@@ -900,7 +900,8 @@ CPolygon::SCandidate CPolygon::FindBridge(int label, const std::vector<std::int3
     if (refused && refused->size() < m_vertices.size())
         refused->resize(m_vertices.size(), 0.0);
     const double* const known = refused ? refused->data() : nullptr;
-    const auto refusedBelow = [known](std::int32_t v) { return known ? known[static_cast<std::size_t>(v)] : 0.0; };
+    const auto refusedBelow = [known](std::int32_t v)
+    { return known ? known[static_cast<std::size_t>(v)] : 0.0; };
     geo::SCylRect lastBox;
     bool lastByRows = false;
     // Where each row's targets begin, and a scan's place in each row.
@@ -1116,7 +1117,8 @@ CPolygon::SCandidate CPolygon::FindBridge(int label, const std::vector<std::int3
         const auto allowed = [&](const SCandidate& c, const SCandidate* after)
         {
             return c.distance2 > offered && c.distance2 <= reach &&
-                   (after == nullptr || IsBefore(*after, c)) && c.distance2 >= refusedBelow(c.from) && !blocked(c);
+                   (after == nullptr || IsBefore(*after, c)) && c.distance2 >= refusedBelow(c.from) &&
+                   !blocked(c);
         };
         // The pairs are tried first by (distance, from, to), as SelectVisible would order them; most
         // rounds end with the first, so each is found by a scan that narrows as it goes, and only
@@ -1192,15 +1194,15 @@ CPolygon::SCandidate CPolygon::FindBridge(int label, const std::vector<std::int3
             // Whether the component is cut off is asked once, before sights are first used, or when a
             // round's pairs are all refused: most components that get this far are bridged by the rest
             // of their round, tried nearest first, and a few hundred tries cost less than that answer.
-            // Rectangles of half a turn or more are taken the short way round, so that CanConnect's
-            // query could miss an edge that the plain segments cross: sight only when every vertex
-            // lies in the index's extent and that spans less than half a turn.
             bool cutOff = false;
             const auto trySights = [&]
             {
                 if (sightTried)
                     return;
                 sightTried = true;
+                // Rectangles of half a turn or more are taken the short way round, so that CanConnect's
+                // query could miss an edge that the plain segments cross: sight only when every vertex
+                // lies in the index's extent and that spans less than half a turn.
                 if (plain && std::int64_t{extent.east} - extent.west < geo::Lon180 &&
                     std::all_of(m_vertices.begin(), m_vertices.end(),
                                 [&](const SVertex& v) { return extent.Contains(v.Unwrapped()); }))
@@ -1256,7 +1258,10 @@ CPolygon::SCandidate CPolygon::FindBridge(int label, const std::vector<std::int3
     }
     if (refused && best.from != -1)
         for (const std::int32_t v : sources)
-            (*refused)[static_cast<std::size_t>(v)] = std::max((*refused)[static_cast<std::size_t>(v)], best.distance2);
+        {
+            double& below = (*refused)[static_cast<std::size_t>(v)];
+            below = std::max(below, best.distance2);
+        }
     return best;
 }
 

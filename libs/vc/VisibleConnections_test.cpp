@@ -511,7 +511,9 @@ int BridgeInTurn(vc::CPolygon& polygon, vc::CEdgeIndex& index, const std::string
         index.Insert(found.from, found.to, vertices[static_cast<std::size_t>(found.from)].Unwrapped(),
                      vertices[static_cast<std::size_t>(found.to)].Unwrapped());
         ++bridges;
-        std::replace(next, labels.end(), label, labels[static_cast<std::size_t>(vertices[static_cast<std::size_t>(found.to)].ring)]);
+        const auto reached = static_cast<std::size_t>(found.to);
+        const std::int32_t target = labels[static_cast<std::size_t>(vertices[reached].ring)];
+        std::replace(next, labels.end(), label, target);
     }
 }
 
