@@ -1126,6 +1126,8 @@ CPolygon::SCandidate CPolygon::FindBridge(int label, const std::vector<std::int3
         const SCandidate* after = nullptr;
         SCandidate turnedDown;
         bool found = false, more = true;
+        // The nearest pair of a source and a neighbour in its row, at any length, not known refused.
+        double nearestPair = 1e100;
         for (int attempt = 0; attempt < 4 && !found && more; ++attempt)
         {
             SCandidate first;
@@ -1164,10 +1166,18 @@ CPolygon::SCandidate CPolygon::FindBridge(int label, const std::vector<std::int3
                             continue;
                         const auto k = static_cast<std::size_t>(r - firstRow);
                         const std::size_t t = placeAt(k, at.lon);
+                        const auto neighbour = [&](const STarget& target)
+                        {
+                            if (attempt == 0)
+                                if (const double d = Length2(at, geo::SCylPoint{target.lat, target.lon});
+                                    d >= refusedBelow(s))
+                                    nearestPair = std::min(nearestPair, d);
+                            consider(s, at, target);
+                        };
                         if (t < rowStarts[k + 1])
-                            consider(s, at, targets[t]);
+                            neighbour(targets[t]);
                         if (t > rowStarts[k])
-                            consider(s, at, targets[t - 1]);
+                            neighbour(targets[t - 1]);
                         continue;
                     }
                     const auto [it, end] = rowFrom(r, at.lon);
@@ -1255,6 +1265,12 @@ CPolygon::SCandidate CPolygon::FindBridge(int label, const std::vector<std::int3
             break;
         offered = reach;
         half *= 2;
+        // A round with targets but no pair within its reach: the next reaches at least the nearest pair
+        // seen by the row neighbours, which it then holds. A larger round offers the pairs of the rounds
+        // it spans in the same order, so only the work changes.
+        if (after == nullptr && !more && nearestPair < 1e100)
+            while (half < span && double(half) * double(half) < nearestPair)
+                half *= 2;
     }
     if (refused && best.from != -1)
         for (const std::int32_t v : sources)
