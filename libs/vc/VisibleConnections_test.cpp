@@ -441,12 +441,10 @@ TEST(VisibleConnections, FindBridgeOnLatticeRingsIsTheFirstAllowedPair)
     EXPECT_GT(withRows, 100);
 }
 
-TEST(VisibleConnections, FindBridgeAmongManyTargetsByRowsIsTheFirstAllowedPair)
+// A square perimeter round 36 islands of 20 vertices, a little out of round, on a jittered 6 by 6 lattice.
+std::vector<std::vector<SCylPoint>> IslandLattice(unsigned seed)
 {
-    // Islands of 20 vertices, a little out of round, on a jittered lattice, with a few chains of them
-    // under one label: rounds hold far more targets than a source is paired with one by one, so the
-    // rows are scanned source by source along longitude, and chains bring sources of several rings.
-    std::mt19937 random(5);
+    std::mt19937 random(seed);
     std::vector<std::vector<SCylPoint>> rings{{{0, 0}, {30 * D, 0}, {30 * D, 30 * D}, {0, 30 * D}}};
     for (int i = 0; i < 36; ++i)
     {
@@ -454,7 +452,15 @@ TEST(VisibleConnections, FindBridgeAmongManyTargetsByRowsIsTheFirstAllowedPair)
                           (i % 6) * 5 * D + 5 * D / 2 + static_cast<std::int32_t>(random() % D) - D / 2};
         rings.push_back(vc::testing::WavyIsland(c, D, 20, i));
     }
-    vc::CPolygon polygon = MakePolygon(rings);
+    return rings;
+}
+
+TEST(VisibleConnections, FindBridgeAmongManyTargetsByRowsIsTheFirstAllowedPair)
+{
+    // Islands of 20 vertices, a little out of round, on a jittered lattice, with a few chains of them
+    // under one label: rounds hold far more targets than a source is paired with one by one, so the
+    // rows are scanned source by source along longitude, and chains bring sources of several rings.
+    vc::CPolygon polygon = MakePolygon(IslandLattice(5));
     polygon.OrientRings();
     auto index = MakeIndex(polygon);
     vc::CPolygon::SBridgeTargets rows;
@@ -522,15 +528,7 @@ TEST(VisibleConnections, BridgesInTurnRememberingRefusedPairsAreTheFirstAllowed)
     // Islands in a lattice, bridged one after another: a hole bridged to a later one is searched again
     // with it, and the bridges made meanwhile refuse more pairs. Then lattice rings, shut in by edges.
     {
-        std::mt19937 random(9);
-        std::vector<std::vector<SCylPoint>> rings{{{0, 0}, {30 * D, 0}, {30 * D, 30 * D}, {0, 30 * D}}};
-        for (int i = 0; i < 36; ++i)
-        {
-            const SCylPoint c{(i / 6) * 5 * D + 5 * D / 2 + static_cast<std::int32_t>(random() % D) - D / 2,
-                              (i % 6) * 5 * D + 5 * D / 2 + static_cast<std::int32_t>(random() % D) - D / 2};
-            rings.push_back(vc::testing::WavyIsland(c, D, 20, i));
-        }
-        vc::CPolygon polygon = MakePolygon(rings);
+        vc::CPolygon polygon = MakePolygon(IslandLattice(9));
         polygon.OrientRings();
         auto index = MakeIndex(polygon);
         EXPECT_EQ(BridgeInTurn(polygon, *index, "islands"), 36);
