@@ -1,6 +1,7 @@
 #include "s57/ParallelJobs.h"
 
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -15,6 +16,7 @@ namespace s57
 namespace
 {
 constexpr int kMaxWorkers = 7;
+constexpr std::chrono::milliseconds kLinger{5};
 std::atomic<int> g_workersForTests{-1};
 std::atomic<bool> g_threadsOnSmallWork{false};
 
@@ -27,6 +29,28 @@ int AvailableProcessors()
     return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
 }
 } // namespace
+
+struct CHelperThread::STask
+{
+    std::function<void()> work;
+    std::atomic<std::uint32_t> done{0};
+
+    void Run() noexcept
+    {
+        try
+        {
+            work();
+        }
+        catch (...)
+        {
+            // As a thread's: the work keeps its own errors for its caller.
+        }
+        // What the work holds goes before its caller may go on.
+        work = nullptr;
+        done.store(1, std::memory_order_release);
+        done.notify_all();
+    }
+};
 
 // The worker threads every load shares, started as first needed and kept for the life of the process. A
 // job list is offered to a number of them; each that takes the offer runs jobs of the list until none
@@ -64,10 +88,35 @@ public:
         if (taken > 0)
         {
             m_offers.push_back({&jobs, taken});
+            m_offered.store(m_offers.size(), std::memory_order_relaxed);
             Count(jobs, 1);
-            m_wake.notify_all();
+            // Lingering workers come by themselves. Waking a sleeping one costs the waker tens of
+            // microseconds on some machines, so the caller wakes one, and each woken one the next.
+            if (taken > m_lingering)
+                m_wake.notify_one();
         }
         return taken;
+    }
+
+    // Runs the task on an idle helper thread, or a new one (std::system_error when none can be had).
+    void Help(std::shared_ptr<CHelperThread::STask> task)
+    {
+        const std::lock_guard lock(m_lock);
+        SHelper* helper = nullptr;
+        if (!m_idleHelpers.empty())
+        {
+            helper = m_idleHelpers.back();
+            m_idleHelpers.pop_back();
+        }
+        else
+        {
+            m_helpers.reserve(m_helpers.size() + 1);
+            auto made = std::make_unique<SHelper>();
+            made->thread = std::thread([this, h = made.get()] { RunHelper(*h); });
+            helper = m_helpers.emplace_back(std::move(made)).get();
+        }
+        helper->task = std::move(task);
+        helper->wake.notify_one();
     }
 
     // Takes back what is left of the offer and waits until no worker runs jobs of the list.
@@ -76,6 +125,7 @@ public:
         std::unique_lock lock(m_lock);
         const std::size_t erased =
             std::erase_if(m_offers, [&jobs](const SOffer& offer) { return offer.jobs == &jobs; });
+        m_offered.store(m_offers.size(), std::memory_order_relaxed);
         Count(jobs, -static_cast<int>(erased));
         m_left.wait(lock, [&jobs] { return jobs.m_active == 0; });
     }
@@ -85,6 +135,14 @@ private:
     {
         CParallelJobs* jobs;
         int wanted;
+    };
+
+    struct SHelper
+    {
+        std::thread thread;
+        std::condition_variable wake;
+        // Under the lock: the task to run, taken when it starts.
+        std::shared_ptr<CHelperThread::STask> task;
     };
 
     // Offers of lists that are not background work, counted as they come and go.
@@ -99,6 +157,14 @@ private:
         std::unique_lock lock(m_lock);
         for (;;)
         {
+            if (m_offers.empty() && !m_draining.load())
+            {
+                ++m_lingering;
+                lock.unlock();
+                Linger();
+                lock.lock();
+                --m_lingering;
+            }
             m_wake.wait(lock, [this] { return !m_offers.empty() || m_draining.load(); });
             if (m_draining.load())
                 return;
@@ -107,9 +173,13 @@ private:
             {
                 Count(jobs, -1);
                 m_offers.pop_front();
+                m_offered.store(m_offers.size(), std::memory_order_relaxed);
             }
+            const bool wakeNext = !m_offers.empty() && m_offers.front().wanted > m_lingering;
             ++jobs.m_active;
             lock.unlock();
+            if (wakeNext)
+                m_wake.notify_one();
             // A drain leaves the jobs nobody has taken to the list's caller, whose waits run them.
             bool leaving = false;
             while (!m_draining.load(std::memory_order_relaxed) && jobs.RunNext())
@@ -122,25 +192,64 @@ private:
             // Behind the lists that came meanwhile; not for a list being withdrawn, which set its stop
             // before taking the lock.
             if (leaving && !jobs.m_stop.load(std::memory_order_relaxed))
+            {
                 m_offers.push_back({&jobs, 1});
+                m_offered.store(m_offers.size(), std::memory_order_relaxed);
+            }
             // The list may be gone once the lock is let go.
             if (--jobs.m_active == 0)
                 m_left.notify_all();
         }
     }
 
+    void RunHelper(SHelper& helper)
+    {
+        std::unique_lock lock(m_lock);
+        for (;;)
+        {
+            helper.wake.wait(lock, [&] { return helper.task || m_draining.load(); });
+            if (!helper.task)
+                return;
+            const std::shared_ptr<CHelperThread::STask> task = std::move(helper.task);
+            lock.unlock();
+            task->Run();
+            lock.lock();
+            if (m_draining.load())
+                return;
+            m_idleHelpers.push_back(&helper);
+        }
+    }
+
+    // A load offers its lists one after another, a fraction of a millisecond apart: a worker that has run
+    // out of jobs stays awake a while, so that the next list does not wait for the system to wake it.
+    void Linger() const
+    {
+        const auto until = std::chrono::steady_clock::now() + kLinger;
+        while (m_offered.load(std::memory_order_relaxed) == 0 && !m_draining.load(std::memory_order_relaxed) &&
+               std::chrono::steady_clock::now() < until)
+            std::this_thread::yield();
+    }
+
     // Ends every thread, their thread-local storage freed, and holds the lock over the fork.
     void Drain()
     {
         std::vector<std::thread> threads;
+        std::vector<std::unique_ptr<SHelper>> helpers;
         {
             const std::lock_guard lock(m_lock);
             m_draining = true;
             threads.swap(m_threads);
             m_wake.notify_all();
+            // A helper at work ends with its work.
+            helpers.swap(m_helpers);
+            m_idleHelpers.clear();
+            for (const auto& helper : helpers)
+                helper->wake.notify_one();
         }
         for (std::thread& thread : threads)
             thread.join();
+        for (const auto& helper : helpers)
+            helper->thread.join();
         m_lock.lock();
     }
 
@@ -154,10 +263,45 @@ private:
     std::condition_variable m_wake;
     std::condition_variable m_left;
     std::deque<SOffer> m_offers;
+    // m_offers' length, for lingering workers to read without the lock.
+    std::atomic<std::size_t> m_offered{0};
+    // Workers awake without a list, under the lock.
+    int m_lingering = 0;
     std::atomic<int> m_urgent{0};
     std::vector<std::thread> m_threads;
+    std::vector<std::unique_ptr<SHelper>> m_helpers;
+    std::vector<SHelper*> m_idleHelpers;
     std::atomic<bool> m_draining{false};
 };
+
+CHelperThread::CHelperThread(std::function<void()> work) : m_task(std::make_shared<STask>())
+{
+    m_task->work = std::move(work);
+    CWorkerPool::Get().Help(m_task);
+}
+
+CHelperThread& CHelperThread::operator=(CHelperThread&& other) noexcept
+{
+    if (this != &other)
+    {
+        join();
+        m_task = std::move(other.m_task);
+    }
+    return *this;
+}
+
+CHelperThread::~CHelperThread()
+{
+    join();
+}
+
+void CHelperThread::join()
+{
+    if (!m_task)
+        return;
+    m_task->done.wait(0, std::memory_order_acquire);
+    m_task.reset();
+}
 
 CParallelJobs::CParallelJobs(std::size_t count, Job job, int workers)
     : CParallelJobs(count, std::move(job), workers, std::vector<std::size_t>{}, false)

@@ -14,11 +14,36 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace s57
 {
 class CWorkerPool;
+
+// Work on a thread of its own, for work that waits for its caller and so must not hold a worker. The
+// threads are kept from load to load as the workers are: a new one costs the caller tens of microseconds
+// to start, and on some systems runs a millisecond later.
+class CHelperThread
+{
+public:
+    CHelperThread() = default;
+    // Starts `work`; throws std::system_error when no thread can be had.
+    explicit CHelperThread(std::function<void()> work);
+    CHelperThread(CHelperThread&& other) noexcept = default;
+    CHelperThread& operator=(CHelperThread&& other) noexcept;
+    // Waits for the work, as join.
+    ~CHelperThread();
+
+    bool joinable() const noexcept { return m_task != nullptr; }
+    // Returns once the work has run.
+    void join();
+
+    struct STask;
+
+private:
+    std::shared_ptr<STask> m_task;
+};
 
 class CParallelJobs
 {

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -14,6 +17,7 @@
 
 namespace
 {
+using s57::CHelperThread;
 using s57::CParallelJobs;
 
 struct SWorkerCase
@@ -372,6 +376,79 @@ TEST(ParallelJobs, RunsTileTheItemsInOrderWithinTheirWeight)
             EXPECT_GT(runs.size(), 1u);
         }
     }
+}
+
+thread_local int tasksRun = 0;
+
+TEST(HelperThread, HelpersRunBesideTheirCallerAndEachOtherAndAreKept)
+{
+    const std::thread::id caller = std::this_thread::get_id();
+    std::atomic<bool> release{false};
+    std::atomic<int> waiting{0};
+    std::thread::id ran[2];
+    // Each waits until both wait: two helpers at once are two threads, and neither holds up the caller.
+    const auto work = [&](int k)
+    {
+        return [&, k]
+        {
+            ++tasksRun;
+            ran[k] = std::this_thread::get_id();
+            ++waiting;
+            while (!release.load())
+                std::this_thread::yield();
+        };
+    };
+    CHelperThread first(work(0));
+    CHelperThread second(work(1));
+    while (waiting.load() < 2)
+        std::this_thread::yield();
+    release = true;
+    first.join();
+    second.join();
+    EXPECT_FALSE(first.joinable());
+    EXPECT_NE(ran[0], caller);
+    EXPECT_NE(ran[1], caller);
+    EXPECT_NE(ran[0], ran[1]);
+
+    // The next one runs on a thread kept from them (a new thread would start its count at 0), and its
+    // caller sees what it wrote once joined.
+    int earlier = -1;
+    int written = 0;
+    CHelperThread third(
+        [&]
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            earlier = tasksRun++;
+            written = 42;
+        });
+    third.join();
+    EXPECT_EQ(written, 42);
+    EXPECT_GE(earlier, 1);
+}
+
+TEST(HelperThread, HelpersAndWorkersServeBothSidesOfAFork)
+{
+    // Threads kept before the fork, so that it has some to end.
+    CHelperThread([] {}).join();
+    CParallelJobs(4, [](std::size_t) {}, 2).WaitAll();
+    const auto serve = []
+    {
+        std::atomic<int> helped{0};
+        CHelperThread helper([&] { ++helped; });
+        std::vector<std::atomic<int>> runs(64);
+        CParallelJobs jobs(runs.size(), [&](std::size_t k) { ++runs[k]; }, 2);
+        jobs.WaitAll();
+        helper.join();
+        return helped.load() == 1 && std::all_of(runs.begin(), runs.end(), [](const auto& r) { return r.load() == 1; });
+    };
+    const pid_t child = fork();
+    ASSERT_NE(child, -1);
+    if (child == 0)
+        _exit(serve() ? 0 : 1);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_TRUE(serve());
 }
 
 TEST(ParallelJobs, TestsCanSetTheDefaultWorkers)

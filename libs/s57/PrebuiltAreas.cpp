@@ -374,7 +374,7 @@ std::unique_ptr<CPrebuiltAreas> CPrebuiltAreas::Begin(const std::byte* data, std
         try
         {
             CPrebuiltAreas* const self = table.get();
-            table->m_reader = std::jthread([self] { self->Read(); });
+            table->m_reader = CHelperThread([self] { self->Read(); });
         }
         catch (const std::system_error&)
         {

@@ -20,7 +20,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <thread>
 #include <vector>
 
 namespace iso8211
@@ -183,7 +182,7 @@ private:
     // Read by the reading thread, which waits for the end of the vectors before its steps.
     std::atomic<std::uint8_t> m_phase{kVectors};
     std::unique_ptr<areas_scan::SReadAhead> m_ahead;
-    std::jthread m_reader;
+    CHelperThread m_reader;
     // After the jobs, so that it is gone, its threads joined, before they are.
     std::optional<CParallelJobs> m_runner;
 };
