@@ -593,6 +593,7 @@ void CPrebuiltAreas::Scan()
     {
         // The feature loop meets whatever went wrong here and reports it; the jobs found so far stand.
     }
+    m_spent = std::move(ahead);
 }
 
 bool CPrebuiltAreas::Start(bool retry, int lonSpacing, int latSpacing)

@@ -182,6 +182,9 @@ private:
     // Read by the reading thread, which waits for the end of the vectors before its steps.
     std::atomic<std::uint8_t> m_phase{kVectors};
     std::unique_ptr<areas_scan::SReadAhead> m_ahead;
+    // What the scan read, freed with the table (on a thread of the load's finish) rather than on the way
+    // from the scan to the builds.
+    std::unique_ptr<areas_scan::SReadAhead> m_spent;
     CHelperThread m_reader;
     // After the jobs, so that it is gone, its threads joined, before they are.
     std::optional<CParallelJobs> m_runner;
