@@ -718,6 +718,15 @@ void EachEdge(const Feature& f, bool plain, bool skipTruncated, auto&& action)
             action(*edges[i]);
 }
 
+// What writing an edge's facts costs, in vertices measured: its texts and list weigh as many as a short
+// edge's mid-point.
+constexpr std::size_t kEdgeFactsBase = 32;
+std::size_t EdgeFactsWeight(const CEdgeDepthTable::Entry& entry)
+{
+    const auto& [edge, info] = entry;
+    return kEdgeFactsBase + (info.midPoint && !info.lineMidPoint ? VertexCount(*edge) : 0);
+}
+
 // The edge's facts in one new block: its mid-point when it wants one and has none (the text of its contour
 // line waiting in lineMidPoints, else measured), then its depths.
 void WriteEdgeFacts(const CEdgeDepthTable::Entry& entry, const std::vector<SMidPoint>& lineMidPoints)
@@ -1177,19 +1186,27 @@ void AddDerivedAttributes(CCell& cell, const Group1Set& group1, const QString& c
     // big cell the load's threads write them. One whose list cannot take them is left to this thread, which
     // then meets the error in the table's order.
     const auto writeEdge = [&](std::size_t k) { WriteEdgeFacts(edges.begin()[static_cast<std::ptrdiff_t>(k)], lineMidPoints); };
-    if (CParallelJobs::IsWorthThreads(edges.size(), kThreadedMidPoints))
+    // Weighed by what writing them costs: a cell of few edges with long ones is worth the threads too.
+    const auto weight = [&](std::size_t k) { return EdgeFactsWeight(edges.begin()[static_cast<std::ptrdiff_t>(k)]); };
+    std::size_t total = 0;
+    for (std::size_t k = 0; k < edges.size(); ++k)
+        total += weight(k);
+    if (CParallelJobs::IsWorthThreads(total, kThreadedMidPoints * kEdgeFactsBase))
     {
         std::vector<std::uint8_t> refused(edges.size());
-        OnThreads(edges.size(), [&](std::size_t k) {
-            try
-            {
-                writeEdge(k);
-            }
-            catch (const env::CExceptionUser&)
-            {
-                refused[k] = 1;
-            }
-        });
+        CParallelJobs::RunInRuns(edges.size(), weight, kMidPointsPerJob * kEdgeFactsBase,
+                                 [&](std::size_t first, std::size_t end)
+                                 {
+                                     for (std::size_t k = first; k < end; ++k)
+                                         try
+                                         {
+                                             writeEdge(k);
+                                         }
+                                         catch (const env::CExceptionUser&)
+                                         {
+                                             refused[k] = 1;
+                                         }
+                                 });
         for (std::size_t k = 0; k < refused.size(); ++k)
             if (refused[k])
                 writeEdge(k);

@@ -54,7 +54,7 @@ constexpr std::uint16_t kAttributeCatcov = 18;
 constexpr std::uint16_t kAttributeLinech = 20677;
 constexpr int kClassMcovr = 302;
 // Features from which the finish of a load takes helper threads.
-constexpr std::size_t kThreadedFinish = 2048;
+constexpr std::size_t kThreadedFinish = 1024;
 
 iso8211::Bytes Rest(const std::byte* data, std::uint32_t length, std::uint32_t offset)
 {

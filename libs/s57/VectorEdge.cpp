@@ -49,11 +49,9 @@ constexpr double StepRenewal = 1111200.0;
 constexpr std::int32_t RingLimit = 850000000;
 constexpr std::uint64_t PointBytes = 8;
 // Deferred edges with fewer internal points than this between them are simplified on the loader's thread:
-// starting threads would cost more than they save.
-constexpr std::size_t ThreadedVertices = 50000;
-// Fewer once the vector records end: the area sets wait for the edges, and the workers have no records
-// left to check.
-constexpr std::size_t ThreadedEndVertices = 16000;
+// handing them to the workers would cost more than it saves. From this many they are handed on in batches
+// while the vector records are read, as the area sets wait for them at the records' end.
+constexpr std::size_t ThreadedVertices = 16000;
 // Internal points per job at most: enough to make a job's overhead small, few enough to share the work evenly.
 constexpr std::size_t VerticesPerJob = 2000;
 // Deferred points from which, once threads are worth it, the edges waiting are handed to the workers while
@@ -896,7 +894,7 @@ void SimplifyDeferredEdges(CDeferredEdges& deferred, SCellStats& stats)
     std::size_t total = 0;
     for (std::size_t i = 0; i < edges.size(); ++i)
         total += weight(i);
-    if (!CParallelJobs::IsWorthThreads(total, ThreadedEndVertices))
+    if (!CParallelJobs::IsWorthThreads(total, ThreadedVertices))
         for (CDeferredEdges::SEdge& e : edges)
             CDeferredEdges::Finish(e, tolerance);
     else
