@@ -1185,9 +1185,11 @@ void AddDerivedAttributes(CCell& cell, const Group1Set& group1, const QString& c
     // Each entry is an edge of its own, and writing one reads nothing that writing another changes, so on a
     // big cell the load's threads write them. One whose list cannot take them is left to this thread, which
     // then meets the error in the table's order.
-    const auto writeEdge = [&](std::size_t k) { WriteEdgeFacts(edges.begin()[static_cast<std::ptrdiff_t>(k)], lineMidPoints); };
+    const auto writeEdge = [&](std::size_t k)
+    { WriteEdgeFacts(edges.begin()[static_cast<std::ptrdiff_t>(k)], lineMidPoints); };
     // Weighed by what writing them costs: a cell of few edges with long ones is worth the threads too.
-    const auto weight = [&](std::size_t k) { return EdgeFactsWeight(edges.begin()[static_cast<std::ptrdiff_t>(k)]); };
+    const auto weight = [&](std::size_t k)
+    { return EdgeFactsWeight(edges.begin()[static_cast<std::ptrdiff_t>(k)]); };
     std::size_t total = 0;
     for (std::size_t k = 0; k < edges.size(); ++k)
         total += weight(k);

@@ -225,8 +225,8 @@ private:
     void Linger() const
     {
         const auto until = std::chrono::steady_clock::now() + kLinger;
-        while (m_offered.load(std::memory_order_relaxed) == 0 && !m_draining.load(std::memory_order_relaxed) &&
-               std::chrono::steady_clock::now() < until)
+        while (m_offered.load(std::memory_order_relaxed) == 0 &&
+               !m_draining.load(std::memory_order_relaxed) && std::chrono::steady_clock::now() < until)
             std::this_thread::yield();
     }
 

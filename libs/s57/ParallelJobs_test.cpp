@@ -439,7 +439,8 @@ TEST(HelperThread, HelpersAndWorkersServeBothSidesOfAFork)
         CParallelJobs jobs(runs.size(), [&](std::size_t k) { ++runs[k]; }, 2);
         jobs.WaitAll();
         helper.join();
-        return helped.load() == 1 && std::all_of(runs.begin(), runs.end(), [](const auto& r) { return r.load() == 1; });
+        return helped.load() == 1 &&
+               std::all_of(runs.begin(), runs.end(), [](const auto& r) { return r.load() == 1; });
     };
     const pid_t child = fork();
     ASSERT_NE(child, -1);
