@@ -593,7 +593,8 @@ SMidPoint LineMidPointOf(const CFeature_Line& line)
 }
 
 // Mid-points are most of the derivation's arithmetic and only read geometry, so on a big cell the load's
-// threads work them out; lines, edges: kMidPointsPerJob a job, from kThreadedMidPoints of them.
+// threads work them out: lines kMidPointsPerJob a job, from kThreadedMidPoints of them; edges by weight
+// (EdgeFactsWeight), as many times kEdgeFactsBase.
 constexpr std::size_t kMidPointsPerJob = 256;
 constexpr std::size_t kThreadedMidPoints = 2048;
 

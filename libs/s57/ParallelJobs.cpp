@@ -47,6 +47,9 @@ struct CHelperThread::STask
         }
         // What the work holds goes before its caller may go on.
         work = nullptr;
+    }
+    void Finish() noexcept
+    {
         done.store(1, std::memory_order_release);
         done.notify_all();
     }
@@ -88,7 +91,7 @@ public:
         if (taken > 0)
         {
             m_offers.push_back({&jobs, taken});
-            m_offered.store(m_offers.size(), std::memory_order_relaxed);
+            OffersChanged();
             Count(jobs, 1);
             // Lingering workers come by themselves. Waking a sleeping one costs the waker tens of
             // microseconds on some machines, so the caller wakes one, and each woken one the next.
@@ -125,7 +128,7 @@ public:
         std::unique_lock lock(m_lock);
         const std::size_t erased =
             std::erase_if(m_offers, [&jobs](const SOffer& offer) { return offer.jobs == &jobs; });
-        m_offered.store(m_offers.size(), std::memory_order_relaxed);
+        OffersChanged();
         Count(jobs, -static_cast<int>(erased));
         m_left.wait(lock, [&jobs] { return jobs.m_active == 0; });
     }
@@ -144,6 +147,9 @@ private:
         // Under the lock: the task to run, taken when it starts.
         std::shared_ptr<CHelperThread::STask> task;
     };
+
+    // After each change of m_offers, under the lock.
+    void OffersChanged() { m_offered.store(m_offers.size(), std::memory_order_relaxed); }
 
     // Offers of lists that are not background work, counted as they come and go.
     void Count(const CParallelJobs& jobs, int offers)
@@ -173,7 +179,7 @@ private:
             {
                 Count(jobs, -1);
                 m_offers.pop_front();
-                m_offered.store(m_offers.size(), std::memory_order_relaxed);
+                OffersChanged();
             }
             const bool wakeNext = !m_offers.empty() && m_offers.front().wanted > m_lingering;
             ++jobs.m_active;
@@ -194,7 +200,7 @@ private:
             if (leaving && !jobs.m_stop.load(std::memory_order_relaxed))
             {
                 m_offers.push_back({&jobs, 1});
-                m_offered.store(m_offers.size(), std::memory_order_relaxed);
+                OffersChanged();
             }
             // The list may be gone once the lock is let go.
             if (--jobs.m_active == 0)
@@ -213,10 +219,17 @@ private:
             const std::shared_ptr<CHelperThread::STask> task = std::move(helper.task);
             lock.unlock();
             task->Run();
+            // Idle again before its caller learns the work is done, so that the caller's next work comes
+            // to this thread rather than to a new one.
             lock.lock();
-            if (m_draining.load())
+            const bool draining = m_draining.load();
+            if (!draining)
+                m_idleHelpers.push_back(&helper);
+            lock.unlock();
+            task->Finish();
+            if (draining)
                 return;
-            m_idleHelpers.push_back(&helper);
+            lock.lock();
         }
     }
 
@@ -263,7 +276,7 @@ private:
     std::condition_variable m_wake;
     std::condition_variable m_left;
     std::deque<SOffer> m_offers;
-    // m_offers' length, for lingering workers to read without the lock.
+    // m_offers' length (OffersChanged), for lingering workers to read without the lock.
     std::atomic<std::size_t> m_offered{0};
     // Workers awake without a list, under the lock.
     int m_lingering = 0;
@@ -284,7 +297,7 @@ CHelperThread& CHelperThread::operator=(CHelperThread&& other) noexcept
 {
     if (this != &other)
     {
-        join();
+        Join();
         m_task = std::move(other.m_task);
     }
     return *this;
@@ -292,10 +305,10 @@ CHelperThread& CHelperThread::operator=(CHelperThread&& other) noexcept
 
 CHelperThread::~CHelperThread()
 {
-    join();
+    Join();
 }
 
-void CHelperThread::join()
+void CHelperThread::Join()
 {
     if (!m_task)
         return;

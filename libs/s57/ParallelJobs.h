@@ -32,12 +32,13 @@ public:
     explicit CHelperThread(std::function<void()> work);
     CHelperThread(CHelperThread&& other) noexcept = default;
     CHelperThread& operator=(CHelperThread&& other) noexcept;
-    // Waits for the work, as join.
+    // Waits for the work, as Join.
     ~CHelperThread();
 
-    bool joinable() const noexcept { return m_task != nullptr; }
-    // Returns once the work has run.
-    void join();
+    // Whether it has work not joined yet.
+    bool IsJoinable() const noexcept { return m_task != nullptr; }
+    // Returns once the work has run; at once when there is none.
+    void Join();
 
     struct STask;
 

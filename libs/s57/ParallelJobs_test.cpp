@@ -403,9 +403,9 @@ TEST(HelperThread, HelpersRunBesideTheirCallerAndEachOtherAndAreKept)
     while (waiting.load() < 2)
         std::this_thread::yield();
     release = true;
-    first.join();
-    second.join();
-    EXPECT_FALSE(first.joinable());
+    first.Join();
+    second.Join();
+    EXPECT_FALSE(first.IsJoinable());
     EXPECT_NE(ran[0], caller);
     EXPECT_NE(ran[1], caller);
     EXPECT_NE(ran[0], ran[1]);
@@ -421,7 +421,7 @@ TEST(HelperThread, HelpersRunBesideTheirCallerAndEachOtherAndAreKept)
             earlier = tasksRun++;
             written = 42;
         });
-    third.join();
+    third.Join();
     EXPECT_EQ(written, 42);
     EXPECT_GE(earlier, 1);
 }
@@ -429,7 +429,7 @@ TEST(HelperThread, HelpersRunBesideTheirCallerAndEachOtherAndAreKept)
 TEST(HelperThread, HelpersAndWorkersServeBothSidesOfAFork)
 {
     // Threads kept before the fork, so that it has some to end.
-    CHelperThread([] {}).join();
+    CHelperThread([] {}).Join();
     CParallelJobs(4, [](std::size_t) {}, 2).WaitAll();
     const auto serve = []
     {
@@ -438,7 +438,7 @@ TEST(HelperThread, HelpersAndWorkersServeBothSidesOfAFork)
         std::vector<std::atomic<int>> runs(64);
         CParallelJobs jobs(runs.size(), [&](std::size_t k) { ++runs[k]; }, 2);
         jobs.WaitAll();
-        helper.join();
+        helper.Join();
         return helped.load() == 1 &&
                std::all_of(runs.begin(), runs.end(), [](const auto& r) { return r.load() == 1; });
     };

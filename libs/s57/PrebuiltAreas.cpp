@@ -599,8 +599,7 @@ void CPrebuiltAreas::Scan()
 bool CPrebuiltAreas::Start(bool retry, int lonSpacing, int latSpacing)
 {
     WaitStep(1);
-    if (m_reader.joinable())
-        m_reader.join();
+    m_reader.Join();
     if (!CParallelJobs::IsWorthThreads(m_uses, kMinEdgeUses) || m_jobs.empty())
         return false;
     m_retry = retry;
@@ -629,8 +628,7 @@ CPrebuiltAreas::~CPrebuiltAreas()
     m_stop.store(true, std::memory_order_relaxed);
     m_phase.store(kStopped, std::memory_order_release);
     m_phase.notify_all();
-    if (m_reader.joinable())
-        m_reader.join();
+    m_reader.Join();
 }
 
 void CPrebuiltAreas::Build(std::size_t index)
