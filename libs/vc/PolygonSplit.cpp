@@ -723,6 +723,12 @@ void CPolygon::Split(std::vector<SPart>& parts, int lonSpacing, int latSpacing, 
     // Each label's rings as a list (made before the first bridge), so that a bridge hands a label's rings
     // to another without a pass over every label.
     std::vector<std::int32_t> firstRing, lastRing, nextRing;
+    // Puts the run of rings first..last behind label l's.
+    const auto append = [&](std::size_t l, std::int32_t first, std::int32_t last)
+    {
+        (lastRing[l] == -1 ? firstRing[l] : nextRing[static_cast<std::size_t>(lastRing[l])]) = first;
+        lastRing[l] = last;
+    };
     // Labels before the first nonzero one stay zero, as a bridge only relabels a nonzero label.
     auto next = labels.begin();
     for (;;)
@@ -736,12 +742,8 @@ void CPolygon::Split(std::vector<SPart>& parts, int lonSpacing, int latSpacing, 
             lastRing.assign(ringCount, -1);
             nextRing.assign(ringCount, -1);
             for (std::size_t r = 0; r < ringCount; ++r)
-            {
-                const auto l = static_cast<std::size_t>(labels[r]);
-                (lastRing[l] == -1 ? firstRing[l] : nextRing[static_cast<std::size_t>(lastRing[l])]) =
-                    static_cast<std::int32_t>(r);
-                lastRing[l] = static_cast<std::int32_t>(r);
-            }
+                append(static_cast<std::size_t>(labels[r]), static_cast<std::int32_t>(r),
+                       static_cast<std::int32_t>(r));
         }
         const std::int32_t label = *next;
         const SRing& ring = m_rings[static_cast<std::size_t>(label)];
@@ -777,9 +779,7 @@ void CPolygon::Split(std::vector<SPart>& parts, int lonSpacing, int latSpacing, 
         const auto from = static_cast<std::size_t>(label), to = static_cast<std::size_t>(target);
         for (std::int32_t r = firstRing[from]; r != -1; r = nextRing[static_cast<std::size_t>(r)])
             labels[static_cast<std::size_t>(r)] = target;
-        (lastRing[to] == -1 ? firstRing[to] : nextRing[static_cast<std::size_t>(lastRing[to])]) =
-            firstRing[from];
-        lastRing[to] = lastRing[from];
+        append(to, firstRing[from], lastRing[from]);
         firstRing[from] = lastRing[from] = -1;
         if (cancelled())
             return;
