@@ -464,7 +464,12 @@ bool ParseIso8601DateTime(CDateTime& result, const QString& text, const CDateTim
     if (!shape.year && !shape.month && !shape.week && timePart.isEmpty())
         return false;
 
+    // The builder checks the parts but adds half a millisecond, which every reading adds again: a text
+    // names its instant exactly.
     result = CDateTime::FromLocalDateTime(year, month, day, hour, minute, second, 0, zone,
+                                          CDateTime::AutomaticDst);
+    if (!result.IsUninitialised())
+        result = CDateTime::FromLocalDate(year, month, day, GetTimeOfDay(hour, minute, second, 0), zone,
                                           CDateTime::AutomaticDst);
     return !result.IsUninitialised();
 }

@@ -99,6 +99,14 @@ TEST(Iso8601, DateTimeFormsWithoutAReference)
     }
 }
 
+TEST(Iso8601, ATextNamesItsInstantExactly)
+{
+    // Reading a value rounds to the millisecond once; the parse must not have rounded already.
+    EXPECT_EQ(CDateTime::FromIso8601(u"2019-10-15T12:00:00Z"_s).ToText(), u"15/10/2019 12:00:00.000"_s);
+    EXPECT_EQ(CDateTime::FromIso8601(u"2019-10-15T23:59:59+01:00"_s).ToText(), u"15/10/2019 22:59:59.000"_s);
+    EXPECT_EQ(CDateTime::FromIso8601(u"2019-10-15T12:00:00Z"_s), CDateTime::FromIso8601(u"2019-10-15T12Z"_s));
+}
+
 TEST(Iso8601, ReferenceFillsWhatTheTextLeavesOut)
 {
     const CDateTime reference = At(2024, 3, 1, 12, 34, 56);
