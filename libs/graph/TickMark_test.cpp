@@ -42,6 +42,8 @@ TEST(TickMarkList, BuildPlacesMarksOnOneTwoOrFiveTimesAPowerOfTen)
         {"steps across zero", -0.3, 0.6, 7, 0, {-0.2f, -kTenth, 0, kTenth, 0.2f}},
         // 4 intervals of 1 reach only 4 < 4.7; the second attempt fits 8 intervals of 1 and doubles the step.
         {"second attempt doubles the step", 0.9, 3.8, 5, 0, {2, 4}},
+        // Its mirror below zero: 6 intervals of 1 from 0 cover 0.9 .. 3.8, mirrored to first -6, step 2.
+        {"second attempt below zero", -3.8, 2.9, 4, 0, {-2}},
         // m is at least one interval.
         {"count 1 still one interval", 0, 10, 1, 0, {0, 10}},
         {"count 0 no marks", 0, 10, 0, 0, {}},

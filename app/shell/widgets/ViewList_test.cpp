@@ -790,6 +790,7 @@ TEST(ViewListCompare, NumbersKindsRegionsAndPositions)
     hv::CCell_AreaData cell{hv::CAreaNumber(1), 1};
     CKindStation port1(&cell, 1, u"Zeebrugge"_s, QString(), 51.3, 3.2);
     CKindStation port3(&cell, 3, u"Antwerp"_s, u" Belgium "_s, 51.2, 4.4);
+    CKindStation port4(&cell, 4, u"Vlissingen"_s, QString(), 51.4, 3.6);
     CKindStation stream(&cell, 5, u"Bank"_s, QString(), 52.0, 2.0);
     CKindStation unknown(&cell, 6, u"Mystery"_s, u"Wadden"_s, -10, -20);
     using V = hv::CViewList;
@@ -803,6 +804,7 @@ TEST(ViewListCompare, NumbersKindsRegionsAndPositions)
     } cases[] = {
         {"ports of any kind are one kind", port1, port3, V::ColumnType, 0},
         {"ports before streams", port3, stream, V::ColumnType, -1},
+        {"a port of the second harmonic method is a port", port4, stream, V::ColumnType, -1},
         {"streams before the unknown kind", stream, unknown, V::ColumnType, -1},
         {"the unknown kind last", unknown, port1, V::ColumnType, 1},
         {"no region before a region", port1, port3, V::ColumnRegion, -1},
