@@ -76,11 +76,13 @@ QString GetHttpErrorDescription(DWORD error)
     {
     case ERROR_WINHTTP_TIMEOUT:
     case ERROR_WINHTTP_NAME_NOT_RESOLVED:
-    // A refused or broken connection is no fault of the program: the user checks the address and the
-    // network as for the two above.
+    // A refused connection is no fault of the program: the user checks the address and the network as
+    // for the two above.
     case ERROR_WINHTTP_CANNOT_CONNECT:
-    case ERROR_WINHTTP_CONNECTION_ERROR:
         return u"Could not connect to server"_s;
+    // The server was reached: saying it could not be would send the user to check the wrong thing.
+    case ERROR_WINHTTP_CONNECTION_ERROR:
+        return u"Connection to server broken off"_s;
     case ERROR_WINHTTP_SECURE_CERT_DATE_INVALID:
     case ERROR_WINHTTP_SECURE_CERT_CN_INVALID:
     case ERROR_WINHTTP_SECURE_INVALID_CA:

@@ -51,7 +51,7 @@ TEST(HttpErrorText, DescriptionAndDetailsByCode)
         {12170, u"Certificate revoked"_s, QString()},
         // Refused, broken off or closed without an answer: the connection failed, not the program.
         {12029, u"Could not connect to server"_s, u"The attempt to connect to the server failed"_s},
-        {12030, u"Could not connect to server"_s, u"The connection with the server was ended abnormally"_s},
+        {12030, u"Connection to server broken off"_s, u"The connection with the server was ended abnormally"_s},
         {12152, u"Internal error"_s, u"Can't parse server response"_s},
         {12182, u"Internal error"_s, u"Too much header data"_s},
         // System codes read as the system words them, never as the certificate flag of the same number.

@@ -371,7 +371,7 @@ TEST_F(HttpDownloaderTest, ConnectionCutHalfwayFailsAndLeavesTheFileAsItWas)
         });
     auto downloader = Downloader(server);
     const env::CExceptionUser e = Failure([&] { downloader->DownloadFile(Path()); });
-    EXPECT_EQ(e.GetDescription(), u"Could not connect to server"_s);
+    EXPECT_EQ(e.GetDescription(), u"Connection to server broken off"_s);
     EXPECT_EQ(e.GetDetails(), u"The connection with the server was ended abnormally"_s);
     const auto contexts = env::GetThreadContexts().TakeAll();
     ASSERT_EQ(contexts.size(), 2u);
@@ -723,7 +723,7 @@ TEST_F(HttpDownloaderTest, BrokenAnswersHaveTheirOwnTexts)
         {"status line without a code", "HTTP/1.1 OK\r\nContent-Length: 1\r\n\r\nx", internal,
          u"Can't parse server response"_s},
         // Closed without a byte of answer: the connection failed, nothing was misread.
-        {"nothing at all", QByteArray(), u"Could not connect to server"_s,
+        {"nothing at all", QByteArray(), u"Connection to server broken off"_s,
          u"The connection with the server was ended abnormally"_s},
         {"headers cut short", "HTTP/1.1 200 OK\r\nContent-Le", internal, u"Can't parse server response"_s},
         {"endless headers", endlessHeaders, internal, u"Too much header data"_s},
