@@ -1,8 +1,10 @@
 #include "doc/ServerAccess.h"
 
 #include "astro/MoonPhase.h"
+#include "com/Guid.h"
 #include "doc/Feature_Point.h"
 #include "doc/StationText.h"
+#include "registry/Registry.h"
 #include "s57/ListOfAttributes.h"
 
 #include <algorithm>
@@ -47,10 +49,24 @@ template <class T> std::vector<T> ReadArray(const VARIANT& v, com::VARTYPE type)
     }
     return out;
 }
+// The library that the class's registration names; empty when there is none.
+QString RegisteredLibrary(const com::CLSID& clsid)
+{
+    reg::HKEY key = nullptr;
+    if (reg::RegOpenKeyEx(reg::HKEY_CLASSES_ROOT, u"CLSID\\"_s + com::FormatGuid(clsid) + u"\\InprocServer32"_s,
+                          reg::KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
+        return QString();
+    QString path;
+    if (reg::QueryString(key, QString(), &path) != ERROR_SUCCESS)
+        path.clear();
+    reg::RegCloseKey(key);
+    return path;
+}
 } // namespace
 
-QString ServerFailureMessage(HRESULT hr)
+QString ServerFailureMessage(HRESULT hr, const QString& library)
 {
+    const QString file = library.isEmpty() ? u"libZvkesp.so"_s : library;
     const QString lost = u"so no tide or stream predictions can be shown: stations list with empty values."_s;
     if (hr == REGDB_E_CLASSNOTREG)
         return u"The tide prediction server is not registered for you, "_s + lost +
@@ -58,7 +74,7 @@ QString ServerFailureMessage(HRESULT hr)
                u"zv-regsvr and the path of libZvkesp.so; then start the program again."_s;
     if (hr == HRESULT_FROM_WIN32(ERROR_MOD_NOT_FOUND) || hr == HRESULT_FROM_WIN32(ERROR_BAD_EXE_FORMAT) ||
         hr == CO_E_ERRORINDLL)
-        return u"The tide prediction server's library (libZvkesp.so) is missing or damaged, "_s + lost +
+        return u"The tide prediction server's library (%1) is missing or damaged, "_s.arg(file) + lost +
                u"\n\nBuild or install it again (scripts/run does) and register it with zv-regsvr; then "
                u"start the program again."_s;
     return u"The tide prediction server could not be started (error 0x%1), "_s.arg(
@@ -72,11 +88,11 @@ ServerFailureNotice SetServerFailureNotice(ServerFailureNotice notice)
     return std::exchange(FailureNotice(), std::move(notice));
 }
 
-void NoteServerFailure(HRESULT hr)
+void NoteServerFailure(HRESULT hr, const com::CLSID& clsid)
 {
     if (g_serverFailureTold.exchange(true))
         return;
-    const QString text = ServerFailureMessage(hr);
+    const QString text = ServerFailureMessage(hr, RegisteredLibrary(clsid));
     if (const ServerFailureNotice& notice = FailureNotice())
         notice(text);
     else

@@ -36,14 +36,15 @@ struct SLoadArguments
 // Local and remote servers included, as the program has always asked.
 constexpr DWORD kServerContext = 0x17;
 
-// What the user is told when the server cannot be made (hr): why, and what to do about it.
-QString ServerFailureMessage(HRESULT hr);
+// What the user is told when the server cannot be made (hr): why, and what to do about it. The library's
+// path, where its registration names one, says which file to build or mend.
+QString ServerFailureMessage(HRESULT hr, const QString& library = QString());
 // Where that message goes: the program shows it in a message box; none (the default) writes it to
 // standard error. Returns the previous one.
 using ServerFailureNotice = std::function<void(const QString&)>;
 ServerFailureNotice SetServerFailureNotice(ServerFailureNotice notice);
 // The first failure of a run is told, once; a station without its server otherwise shows only empty values.
-void NoteServerFailure(HRESULT hr);
+void NoteServerFailure(HRESULT hr, const com::CLSID& clsid);
 
 // Creates an object of the class, runs it and asks it for T. A class without T gives null; any other
 // failure throws com::CComError (and is noted).
@@ -61,7 +62,7 @@ template <class T> com::CComSmartPtr<T> CreateServerObject(const com::CLSID& cls
     }
     catch (const com::CComError& e)
     {
-        NoteServerFailure(e.Error());
+        NoteServerFailure(e.Error(), clsid);
         throw;
     }
 }

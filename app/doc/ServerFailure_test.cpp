@@ -53,7 +53,10 @@ TEST(ServerFailure, TheFirstFailureOfARunTellsItsCauseOnce)
     EXPECT_EQ(create(), HRESULT_FROM_WIN32(ERROR_MOD_NOT_FOUND));
     ASSERT_EQ(told.size(), 2u);
     EXPECT_TRUE(told[1].contains(u"missing or damaged"_s));
-    EXPECT_EQ(hv::ServerFailureMessage(HRESULT_FROM_WIN32(ERROR_BAD_EXE_FORMAT)), told[1]);
+    // The file is named with its folder, so the user knows which one to mend.
+    EXPECT_TRUE(told[1].contains(u'(' + registry.Path(u"libZvkesp.so"_s) + u')'));
+    EXPECT_EQ(hv::ServerFailureMessage(HRESULT_FROM_WIN32(ERROR_BAD_EXE_FORMAT), registry.Path(u"libZvkesp.so"_s)),
+              told[1]);
 
     hv::SetServerFailureNotice(previous);
     com::CoUninitialize();
