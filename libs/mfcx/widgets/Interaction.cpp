@@ -57,6 +57,13 @@ public:
     int MessageBox(QWidget* parent, const QString& text, const QString& caption, UINT type) override
     {
         QMessageBox box(parent);
+        // A window of ours kept on top (the splash while the program starts) would hide the question.
+        for (const QWidget* top : QApplication::topLevelWidgets())
+            if (top->isVisible() && top->windowFlags().testFlag(Qt::WindowStaysOnTopHint))
+            {
+                box.setWindowFlag(Qt::WindowStaysOnTopHint);
+                break;
+            }
         box.setText(text);
         box.setWindowTitle(caption);
         switch (type & MB_ICONMASK)

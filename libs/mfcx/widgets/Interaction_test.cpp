@@ -98,4 +98,32 @@ TEST_F(Interaction, DesktopBoxMapsThePressedButtonAndEscape)
               IDOK)
         << "a box with one button answers it on Escape";
 }
+
+TEST_F(Interaction, DesktopBoxStaysAboveAWindowKeptOnTop)
+{
+    const auto onTop = [](QWidget* behind)
+    {
+        bool seen = false;
+        QTimer::singleShot(0,
+                           [&seen]
+                           {
+                               for (QWidget* top : QApplication::topLevelWidgets())
+                                   if (auto* box = qobject_cast<QMessageBox*>(top); box && box->isVisible())
+                                   {
+                                       seen = box->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+                                       box->reject();
+                                   }
+                           });
+        GetInteraction().MessageBox(nullptr, QStringLiteral("Saved?"), QStringLiteral("Test"), MB_OK);
+        delete behind;
+        return seen;
+    };
+    // As the splash is while the program starts.
+    auto* splash = new QWidget(nullptr, Qt::SplashScreen | Qt::WindowStaysOnTopHint);
+    splash->show();
+    EXPECT_TRUE(onTop(splash));
+    auto* plain = new QWidget;
+    plain->show();
+    EXPECT_FALSE(onTop(plain));
+}
 } // namespace
