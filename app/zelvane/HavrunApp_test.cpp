@@ -45,7 +45,7 @@ using zvtest::CRecordingApp;
 namespace
 {
 // The stations of data/stations.csv less the sample area's, each held by several areas counted once.
-constexpr int kBundledStations = 856;
+constexpr int kBundledStations = 855;
 
 class Startup : public zvtest::StartupFixture
 {

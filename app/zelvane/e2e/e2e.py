@@ -24,7 +24,7 @@ import zoneinfo
 
 WIDTH, HEIGHT = 1600, 1000
 TITLE = "Zelvane 2025"
-STATIONS = 856
+STATIONS = 855
 # The zone the run gives the program, and the prediction time typed as the box shows times.
 ZONE = zoneinfo.ZoneInfo("Europe/Amsterdam")
 PREDICTION_TIME_TEXT = "Wednesday, 10 September 2025 08:00"
