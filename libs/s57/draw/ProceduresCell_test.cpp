@@ -399,4 +399,56 @@ TEST_F(ChartReading, AQualityZoneShowsItsPatternWithoutRed)
         EXPECT_GT(grey, 200);
     }
 }
+
+// Zones of confidence lie under the soundings: their stars are of nearly the soundings' grey, and a figure
+// with a star over it cannot be read. Every area of the cell drawn as a zone of confidence A1 with the
+// soundings: the buckets are painted from the last to the first, so each pattern's bucket comes after
+// every bucket that holds a figure.
+TEST_F(ChartReading, QualityZonesLieUnderTheSoundings)
+{
+    constexpr int kSoundg = 129;
+    constexpr int kMQual = 308;
+    constexpr std::uint16_t kCatzoc = 72;
+    static const s57::SCellDirectoryEntry entry{0x0100, 12000};
+    for (const int unit : {12, 0}) // figures as the library's symbols, and as number labels
+    {
+        SCOPED_TRACE(unit);
+        settings.heightUnit = unit;
+        list.BeginPass(false, false, false, view.get(), &settings);
+        list.BeginCell(&entry, false);
+        for (const s57::CFeature* feature : cell.GetDiscreteFeatures())
+            if (feature->GetObjectClass() == kSoundg)
+                Execute(feature, kSoundg);
+            else if (feature->GetPrimitive() == s57::ePrimitiveArea)
+            {
+                s57::CListOfAttributes zone;
+                zone.Append(kCatzoc, u"1");
+                alignas(std::atomic_ref<int>::required_alignment) int cache = 0;
+                const s57::CSymbology* lookup =
+                    library->LookUp(s57::ePrimitiveArea, kMQual, zone, std::atomic_ref<int>(cache), false);
+                ASSERT_NE(lookup, nullptr);
+                list.SetDisplayPriority(lookup->GetDisplayPriority());
+                EXPECT_TRUE(list.ExecuteSymbology(feature, *lookup));
+            }
+        list.EndCell(entry.usage, 0);
+        int firstPattern = -1, lastFigure = -1;
+        for (int i = 0; i < list.GetBucketCount(); ++i)
+        {
+            const auto& lists = list.GetBucket(i).lists;
+            for (const auto* f = lists.areaFills.head; f; f = f->next)
+                if (f->kind == 1 && f->pattern && f->pattern->GetName() == u"DQUALA11" && firstPattern < 0)
+                    firstPattern = i;
+            if (!lists.numbers.IsEmpty())
+                lastFigure = i;
+            for (const auto* chain : {&lists.symbols, &lists.upperSymbols})
+                for (const auto* symbol = chain->head; symbol; symbol = symbol->next)
+                    if (symbol->name.startsWith(u"SOUNDG"))
+                        lastFigure = i;
+        }
+        list.Reset();
+        ASSERT_GE(firstPattern, 0);
+        ASSERT_GE(lastFigure, 0);
+        EXPECT_GT(firstPattern, lastFigure);
+    }
+}
 } // namespace
