@@ -308,9 +308,74 @@ void CHiveStore::RemovePending(const std::function<bool(const SPending&)>& remov
         const SPending& pending = m_pending[i];
         if (!pending.change)
             ++m_replaced;
-        else if (!pending.slot.isEmpty())
+        else if (!pending.slot.isEmpty() && pending.group != kWritten)
             m_groups[pending.group].values[pending.slot] = i;
     }
+}
+
+bool CHiveStore::Takes(const SPending& removal, const SPending& pending)
+{
+    return Inside(pending.folded, removal.folded, removal.keepsKey) ||
+           (removal.keepsKey && pending.folded == removal.folded && !pending.slot.isEmpty());
+}
+
+void CHiveStore::ForgetWritten(GroupId group)
+{
+    // What the group's deletes took from the file (changes made before them inside their keys) no other
+    // group writes again.
+    std::vector<const SPending*> removals; // the group's deletes later than the change looked at
+    for (auto it = m_pending.rbegin(); it != m_pending.rend(); ++it)
+    {
+        SPending& pending = *it;
+        if (pending.group == group)
+        {
+            if (pending.removes)
+                removals.push_back(&pending);
+            continue;
+        }
+        if (pending.change &&
+            std::any_of(removals.begin(), removals.end(),
+                        [&pending](const SPending* removal) { return Takes(*removal, pending); }))
+            pending.change = nullptr;
+    }
+    for (SPending& pending : m_pending)
+    {
+        if (pending.group == group)
+            pending.group = kWritten;
+    }
+    m_groups.erase(group);
+    ForgetSettled();
+    // A group left with no change writes nothing.
+    std::erase_if(m_groups,
+                  [this](const auto& entry)
+                  {
+                      return std::none_of(m_pending.begin(), m_pending.end(),
+                                          [&entry](const SPending& pending)
+                                          { return pending.group == entry.first; });
+                  });
+}
+
+void CHiveStore::ForgetSettled()
+{
+    // A written change stays while an open group's earlier delete would take it from the file: that
+    // group writes it again after the delete, where it was made.
+    std::vector<const SPending*> removals; // the open groups' deletes earlier than the change looked at
+    for (SPending& pending : m_pending)
+    {
+        if (!pending.change)
+            continue;
+        if (pending.group != kWritten)
+        {
+            if (pending.removes)
+                removals.push_back(&pending);
+        }
+        else if (std::none_of(removals.begin(), removals.end(),
+                              [&pending](const SPending* removal) { return Takes(*removal, pending); }))
+        {
+            pending.change = nullptr;
+        }
+    }
+    RemovePending([](const SPending& pending) { return !pending.change; });
 }
 
 void CHiveStore::DropGroup(GroupId group)
@@ -323,7 +388,12 @@ void CHiveStore::DropGroup(GroupId group)
         m_serialized = 0;
     // The tree is made again from the file and the other groups' changes.
     m_valid = false;
-    RemovePending([group](const SPending& pending) { return pending.group == group; });
+    for (SPending& pending : m_pending)
+    {
+        if (pending.group == group)
+            pending.change = nullptr;
+    }
+    ForgetSettled();
 }
 
 void CHiveStore::DropGroups()
@@ -636,34 +706,9 @@ DWORD CHiveStore::Modify(GroupId group, Change change, SScope scope)
         m_valid = false;
         return result;
     }
+    // A delete leaves the other groups' changes inside its key with them until the delete is in the file:
+    // should it fail, or the process end first, those groups still write what their ends answer for.
     QStringList folded = FoldedPath(scope.key);
-    if (scope.removes)
-    {
-        // What other groups would write inside the key went from the tree with it (values only when the
-        // key stays): they must not bring it back when they are written.
-        const bool kept = scope.keepsKey;
-        const auto inside = [&folded, group, kept](const SPending& pending)
-        {
-            if (pending.group == group || !pending.change)
-                return false;
-            return Inside(pending.folded, folded, kept) ||
-                   (kept && pending.folded == folded && !pending.slot.isEmpty());
-        };
-        if (std::any_of(m_pending.begin(), m_pending.end(), inside))
-        {
-            RemovePending(inside);
-            // A group left with no change writes nothing.
-            std::erase_if(m_groups,
-                          [this](const auto& entry)
-                          {
-                              return std::none_of(m_pending.begin(), m_pending.end(),
-                                                  [&entry](const SPending& pending)
-                                                  { return pending.group == entry.first; });
-                          });
-            if (!m_groups.contains(m_serialized))
-                m_serialized = 0;
-        }
-    }
     SGroup& state = m_groups[group];
     QString slot = scope.value ? folded.join(u'\\') + u'\n' + FoldName(*scope.value) : QString();
     if (!slot.isEmpty())
@@ -676,8 +721,8 @@ DWORD CHiveStore::Modify(GroupId group, Change change, SScope scope)
             it->second = m_pending.size();
         }
     }
-    m_pending.push_back(
-        {group, std::move(change), std::move(folded), std::move(scope.needs), std::move(slot)});
+    m_pending.push_back({group, std::move(change), std::move(folded), std::move(scope.needs), std::move(slot),
+                         scope.removes, scope.keepsKey});
     m_serialized = 0;
     if (!state.file)
     {
@@ -774,19 +819,51 @@ DWORD CHiveStore::WriteGroup(GroupId group, SGroup& state, win::EFlush flush)
         SetHiveProblem(u"Cannot read the registry hive %1 again: %2"_s.arg(m_path, reason));
         return ERROR_BADDB;
     }
+    // The tree without the other groups' deletes, which are not in the file yet and may never be: made
+    // when one of them hides a key that this group wrote into.
+    std::unique_ptr<SHiveKey> undeleted;
+    std::vector<const SPending*> removals; // the group's deletes so far
     for (const SPending& pending : m_pending)
     {
-        if (pending.group != group || !pending.change)
+        if (!pending.change)
             continue;
+        if (pending.group == group)
+        {
+            if (pending.removes)
+                removals.push_back(&pending);
+        }
+        // Another group's write that is in the file already goes again after a delete of this group made
+        // before it.
+        else if (pending.group != kWritten ||
+                 std::none_of(removals.begin(), removals.end(),
+                              [&pending](const SPending* removal) { return Takes(*removal, pending); }))
+        {
+            continue;
+        }
         // A key that only another open group made is written with the value put in it.
         AddKeyFromView(written, m_root, pending.needs);
+        if (!pending.needs.isEmpty() && !written.Find(pending.needs) && !undeleted &&
+            std::any_of(m_pending.begin(), m_pending.end(),
+                        [group](const SPending& other)
+                        { return other.group != group && other.group != kWritten && other.removes; }))
+        {
+            undeleted = std::make_unique<SHiveKey>();
+            ParseHive(m_bytes, RootName(), *undeleted, nullptr);
+            for (const SPending& other : m_pending)
+            {
+                bool changed = false;
+                if (other.change && (other.group == group || other.group == kWritten || !other.removes))
+                    other.change(*undeleted, changed);
+            }
+        }
+        if (undeleted)
+            AddKeyFromView(written, *undeleted, pending.needs);
         bool changed = false;
         pending.change(written, changed);
     }
     if (const DWORD result = Save(state, SerializeHive(written, RootName()), flush); result != ERROR_SUCCESS)
         return result;
-    m_groups.erase(group);
-    RemovePending([group](const SPending& pending) { return pending.group == group; });
+    ForgetWritten(group);
     // The tree is now the new file with the other groups' changes.
     std::swap(m_root.values, written.values);
     std::swap(m_root.subkeys, written.subkeys);

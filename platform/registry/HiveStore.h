@@ -10,9 +10,16 @@
 // processes keep each other's changes and a killed process leaves each group whole or absent. A group's
 // first change writes the new hive to the temporary file that the group will put in place, so a disk
 // without room for the hive fails that change. A group that fails to reach the file takes only its own
-// changes out of memory. EndGroup flushes the replacement and its folder to the disk (one flush each);
-// Flush ends every open group and flushes once, and so does the store's destruction (process exit,
-// unloading the library).
+// changes out of memory.
+//
+// A delete takes the other groups' earlier changes inside its key only once its group is in the file:
+// until then they stay theirs, to be written by their own ends, so a delete that fails or is lost with
+// the process costs them nothing. Changes made after the delete there whose groups reach the file first
+// are kept too, and the delete's group writes them again after it (they are in the file already), so the
+// file ends as the changes were made whichever group ends first.
+//
+// EndGroup flushes the replacement and its folder to the disk (one flush each); Flush ends every open
+// group and flushes once, and so does the store's destruction (process exit, unloading the library).
 #include "registry/Hive.h"
 
 #include "win/AtomicFile.h"
@@ -69,7 +76,8 @@ public:
     // when only another open group made it). value: for a change that sets one value whole in key, its
     // name, so that it takes the place of its group's earlier change of the same value (a key held open
     // and written without end keeps one change per value). removes: the change deletes key, or with
-    // keepsKey empties it; the other groups' changes inside it go, as they went from the tree.
+    // keepsKey empties it; the other groups' earlier changes inside it go once the group is in the file
+    // (they went from the tree at once, but stay their groups' to write until then).
     struct SScope
     {
         QStringList key;
@@ -127,13 +135,17 @@ private:
         QByteArray bytes;
         std::unordered_map<QString, std::size_t> values; // the change in m_pending setting each value
     };
+    // The group of a change that is in the file already.
+    static constexpr GroupId kWritten = 0;
     struct SPending
     {
-        GroupId group = 0;
+        GroupId group = 0;  // kWritten once its group is in the file
         Change change;      // empty once a later change of the group set the same value
         QStringList folded; // SScope's key, by folded names
         QStringList needs;
         QString slot; // the value the change sets whole, when it does
+        bool removes = false;
+        bool keepsKey = false;
     };
 
     void SyncPath();
@@ -141,6 +153,9 @@ private:
     void DropGroup(GroupId group);
     void DropGroups();
     void RemovePending(const std::function<bool(const SPending&)>& remove);
+    static bool Takes(const SPending& removal, const SPending& pending);
+    void ForgetWritten(GroupId group);
+    void ForgetSettled();
     void Replay();
     DWORD WriteGroup(GroupId group, SGroup& state, win::EFlush flush);
     std::unique_ptr<win::CAtomicFile> NewGroupFile() const;

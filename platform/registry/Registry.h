@@ -45,7 +45,11 @@
 // writes over what the file holds then (other processes' writes, this process's groups closed meanwhile),
 // so no one's writes are lost; a write into a key that another process deleted meanwhile goes with the
 // key. A key that only another open group created goes to the file (empty) with a group that wrote into
-// it; a key deleted in this process takes the other open groups' writes inside it along.
+// it. A key deleted in this process is gone from this process's view at once,
+// with the other open groups' writes inside it; those writes leave their groups only when the delete
+// reaches the file. Until then they are their groups' own: a group closed first writes them, and the
+// delete then takes them from the file; a delete that fails, or is lost with the process, leaves them to
+// their groups. So the file ends as the writes were made, whichever group closes first.
 //
 // Failures: a group's first write already writes the new hive to a temporary file beside it, so a disk
 // without room fails that write with ERROR_DISK_FULL; a failure when the group goes to the file is the

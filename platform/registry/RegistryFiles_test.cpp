@@ -21,6 +21,7 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <ctime>
 #include <functional>
 #include <map>
@@ -1161,4 +1162,228 @@ TEST_F(RegistryFiles, AKeyDeletedWhileOtherOpenGroupsWroteInItStaysDeleted)
     EXPECT_FALSE(ReadFile(hive).contains("Software\\Gone"));
     EXPECT_TRUE(ReadFile(hive).contains("[HKEY_CURRENT_USER\\Software\\Emptied]"));
     EXPECT_FALSE(ReadFile(hive).contains(Value(u"Value"_s, 1)));
+}
+
+namespace
+{
+// The values of a key as the hive file holds them (name=number), and "<subkey>/" for each subkey; empty
+// when the key is not in the file.
+std::map<QString, DWORD> KeyInFile(const QString& hive, const QStringList& path)
+{
+    std::map<QString, DWORD> found;
+    SHiveKey root;
+    QString error;
+    EXPECT_TRUE(ParseHive(ReadFile(hive), u"HKEY_CURRENT_USER", root, &error)) << error.toStdString();
+    const SHiveKey* key = root.Find(path);
+    if (!key)
+        return found;
+    for (const auto& [folded, value] : key->values)
+    {
+        DWORD number = 0;
+        if (value.data.size() == sizeof number)
+            std::memcpy(&number, value.data.constData(), sizeof number);
+        found[value.name] = number;
+    }
+    for (const auto& [folded, subkey] : key->subkeys)
+        found[subkey->name + u'/'] = 0;
+    return found;
+}
+
+enum class EDeleterEnd
+{
+    DeleteFails,          // the disk is full at the delete, the group's first write
+    ClosesFailingLater,   // the disk is full at its close, after the writer's
+    ClosesFailingEarlier, // the disk is full at its close, before the writer's
+    Killed,               // the process is killed after the writer's close, before the deleter's
+};
+} // namespace
+
+// One group writes inside a key, another deletes the key and does not reach the file: the writer's close
+// answers for all it wrote, and the file holds it.
+TEST_F(RegistryFiles, ADeleteThatNeverReachesTheFileLeavesAnotherGroupsWritesInTheKeyWhole)
+{
+    const QString hive = HiveFile(u"HKEY_CURRENT_USER"_s);
+    const QStringList shared{u"Software"_s, u"Shared"_s};
+    const std::map<QString, DWORD> writerWhole{{u"Old"_s, 1}, {u"W1"_s, 1}, {u"Sub/"_s, 0}};
+    struct SCase
+    {
+        const char* what;
+        EDeleterEnd end;
+    };
+    for (const SCase c :
+         {SCase{"the delete fails", EDeleterEnd::DeleteFails},
+          SCase{"the deleter's close fails after the writer's", EDeleterEnd::ClosesFailingLater},
+          SCase{"the deleter's close fails before the writer's", EDeleterEnd::ClosesFailingEarlier},
+          SCase{"killed before the deleter's close", EDeleterEnd::Killed}})
+    {
+        SCOPED_TRACE(c.what);
+        ResetForTests();
+        QFile::remove(hive);
+        HKEY key = nullptr;
+        ASSERT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, u"Software\\Shared"_s, KEY_ALL_ACCESS, &key),
+                  ERROR_SUCCESS);
+        ASSERT_EQ(SetDword(key, u"Old"_s, 1), ERROR_SUCCESS);
+        ASSERT_EQ(RegCloseKey(key), ERROR_SUCCESS);
+
+        // Returns false when a step does not answer as it should.
+        const auto run = [&]
+        {
+            HKEY writer = nullptr;
+            HKEY sub = nullptr;
+            HKEY deleter = nullptr;
+            if (RegOpenKeyEx(HKEY_CURRENT_USER, u"Software\\Shared"_s, KEY_ALL_ACCESS, &writer) !=
+                    ERROR_SUCCESS ||
+                SetDword(writer, u"W1"_s, 1) != ERROR_SUCCESS ||
+                RegCreateKeyEx(writer, u"Sub"_s, KEY_ALL_ACCESS, &sub) != ERROR_SUCCESS ||
+                SetDword(sub, u"W2"_s, 2) != ERROR_SUCCESS ||
+                RegOpenKeyEx(HKEY_CURRENT_USER, u"Software"_s, KEY_ALL_ACCESS, &deleter) != ERROR_SUCCESS)
+                return false;
+            if (c.end == EDeleterEnd::DeleteFails)
+            {
+                win::SetAtomicWriteFaultHook(&FullDisk);
+                const DWORD deleted = RegDeleteTree(deleter, u"Shared"_s);
+                win::SetAtomicWriteFaultHook(nullptr);
+                return deleted == ERROR_DISK_FULL && SetDword(sub, u"W3"_s, 3) == ERROR_SUCCESS &&
+                       RegCloseKey(sub) == ERROR_SUCCESS && RegCloseKey(writer) == ERROR_SUCCESS &&
+                       RegCloseKey(deleter) == ERROR_SUCCESS;
+            }
+            HKEY other = nullptr;
+            if (RegDeleteTree(deleter, u"Shared"_s) != ERROR_SUCCESS ||
+                RegCreateKeyEx(deleter, u"Other"_s, KEY_ALL_ACCESS, &other) != ERROR_SUCCESS ||
+                SetDword(other, u"D1"_s, 1) != ERROR_SUCCESS || RegCloseKey(other) != ERROR_SUCCESS)
+                return false;
+            const auto deleterFails = [deleter]
+            {
+                win::SetAtomicWriteFaultHook(&FullDisk);
+                const DWORD closed = RegCloseKey(deleter);
+                win::SetAtomicWriteFaultHook(nullptr);
+                return closed == ERROR_DISK_FULL;
+            };
+            if (c.end == EDeleterEnd::ClosesFailingEarlier && !deleterFails())
+                return false;
+            if (RegCloseKey(sub) != ERROR_SUCCESS || RegCloseKey(writer) != ERROR_SUCCESS)
+                return false;
+            if (KeyInFile(hive, shared).count(u"W1"_s) == 0)
+                return false; // the writer's close returned before its writes were in the file
+            if (c.end == EDeleterEnd::Killed)
+                ::raise(SIGKILL);
+            return c.end != EDeleterEnd::ClosesFailingLater || deleterFails();
+        };
+        if (c.end == EDeleterEnd::Killed)
+        {
+            const pid_t child = ::fork();
+            ASSERT_GE(child, 0);
+            if (child == 0)
+            {
+                run();
+                ::_exit(1);
+            }
+            int status = 0;
+            ASSERT_EQ(::waitpid(child, &status, 0), child);
+            ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "a step failed in the writer";
+        }
+        else
+        {
+            ASSERT_TRUE(run());
+        }
+
+        std::map<QString, DWORD> whole = writerWhole;
+        EXPECT_EQ(KeyInFile(hive, shared), whole);
+        std::map<QString, DWORD> sub{{u"W2"_s, 2}};
+        if (c.end == EDeleterEnd::DeleteFails)
+            sub[u"W3"_s] = 3;
+        EXPECT_EQ(KeyInFile(hive, shared + QStringList{u"Sub"_s}), sub);
+        EXPECT_TRUE(KeyInFile(hive, {u"Software"_s, u"Other"_s}).empty()) << "nothing of the deleter";
+        if (c.end != EDeleterEnd::Killed)
+        {
+            // Nor does memory lose what the file holds.
+            DWORD value = 0;
+            ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, u"Software\\Shared\\Sub"_s, KEY_READ, &key),
+                      ERROR_SUCCESS);
+            EXPECT_EQ(QueryDword(key, u"W2"_s, &value), ERROR_SUCCESS);
+            EXPECT_EQ(RegCloseKey(key), ERROR_SUCCESS);
+        }
+    }
+}
+
+// A delete and the writes it took, in whichever order the groups close, end in the file as they were
+// made: the writes before the delete go with the key, a write after it stays.
+TEST_F(RegistryFiles, ADeleteAndAnotherGroupsWritesInTheKeyEndAsTheyWereMade)
+{
+    const QString hive = HiveFile(u"HKEY_CURRENT_USER"_s);
+    for (const bool writerFirst : {true, false})
+    {
+        SCOPED_TRACE(writerFirst ? "the writer closes first" : "the deleter closes first");
+        ResetForTests();
+        QFile::remove(hive);
+        HKEY key = nullptr;
+        ASSERT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, u"Software\\Shared"_s, KEY_ALL_ACCESS, &key),
+                  ERROR_SUCCESS);
+        ASSERT_EQ(SetDword(key, u"Old"_s, 1), ERROR_SUCCESS);
+        ASSERT_EQ(RegCloseKey(key), ERROR_SUCCESS);
+
+        HKEY writer = nullptr;
+        HKEY sub = nullptr;
+        ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, u"Software"_s, KEY_ALL_ACCESS, &writer), ERROR_SUCCESS);
+        ASSERT_EQ(RegCreateKeyEx(writer, u"Shared\\Sub"_s, KEY_ALL_ACCESS, &sub), ERROR_SUCCESS);
+        ASSERT_EQ(SetDword(sub, u"Before"_s, 1), ERROR_SUCCESS);
+        ASSERT_EQ(RegCloseKey(sub), ERROR_SUCCESS);
+        HKEY deleter = nullptr;
+        ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, u"Software"_s, KEY_ALL_ACCESS, &deleter), ERROR_SUCCESS);
+        ASSERT_EQ(RegDeleteTree(deleter, u"Shared"_s), ERROR_SUCCESS);
+        // The writer makes the key again after the delete.
+        HKEY again = nullptr;
+        ASSERT_EQ(RegCreateKeyEx(writer, u"Shared"_s, KEY_ALL_ACCESS, &again), ERROR_SUCCESS);
+        ASSERT_EQ(SetDword(again, u"After"_s, 2), ERROR_SUCCESS);
+        ASSERT_EQ(RegCloseKey(again), ERROR_SUCCESS);
+
+        if (writerFirst)
+        {
+            EXPECT_EQ(RegCloseKey(writer), ERROR_SUCCESS);
+            EXPECT_EQ(KeyInFile(hive, {u"Software"_s, u"Shared"_s, u"Sub"_s}),
+                      (std::map<QString, DWORD>{{u"Before"_s, 1}}))
+                << "the writer's close answers for its writes";
+            EXPECT_EQ(RegCloseKey(deleter), ERROR_SUCCESS);
+        }
+        else
+        {
+            EXPECT_EQ(RegCloseKey(deleter), ERROR_SUCCESS);
+            EXPECT_TRUE(KeyInFile(hive, {u"Software"_s, u"Shared"_s}).empty());
+            EXPECT_EQ(RegCloseKey(writer), ERROR_SUCCESS);
+        }
+        EXPECT_EQ(KeyInFile(hive, {u"Software"_s, u"Shared"_s}), (std::map<QString, DWORD>{{u"After"_s, 2}}));
+        ResetForTests();
+        DWORD value = 0;
+        ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, u"Software\\Shared"_s, KEY_READ, &key), ERROR_SUCCESS);
+        EXPECT_EQ(QueryDword(key, u"Old"_s, &value), ERROR_FILE_NOT_FOUND);
+        EXPECT_EQ(QueryDword(key, u"After"_s, &value), ERROR_SUCCESS);
+        EXPECT_EQ(RegCloseKey(key), ERROR_SUCCESS);
+    }
+}
+
+// A key that only another open group made, deleted by a third that fails: the write into it still goes
+// to the file with the key.
+TEST_F(RegistryFiles, AWriteIntoAKeyAnOpenGroupMadeAndAnotherDeletedGoesWithTheKey)
+{
+    const QString hive = HiveFile(u"HKEY_CURRENT_USER"_s);
+    const QStringList fresh{u"Software"_s, u"New"_s};
+    HKEY maker = nullptr;
+    HKEY writer = nullptr;
+    HKEY deleter = nullptr;
+    ASSERT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, u"Software\\New"_s, KEY_ALL_ACCESS, &maker), ERROR_SUCCESS);
+    ASSERT_EQ(SetDword(maker, u"Maker"_s, 1), ERROR_SUCCESS);
+    ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, u"Software\\New"_s, KEY_ALL_ACCESS, &writer), ERROR_SUCCESS);
+    ASSERT_EQ(SetDword(writer, u"Writer"_s, 2), ERROR_SUCCESS);
+    ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, u"Software"_s, KEY_ALL_ACCESS, &deleter), ERROR_SUCCESS);
+    ASSERT_EQ(RegDeleteTree(deleter, u"New"_s), ERROR_SUCCESS);
+    ASSERT_EQ(SetDword(deleter, u"Deleter"_s, 3), ERROR_SUCCESS);
+
+    EXPECT_EQ(RegCloseKey(writer), ERROR_SUCCESS);
+    EXPECT_EQ(KeyInFile(hive, fresh), (std::map<QString, DWORD>{{u"Writer"_s, 2}}));
+    win::SetAtomicWriteFaultHook(&FullDisk);
+    EXPECT_EQ(RegCloseKey(deleter), ERROR_DISK_FULL);
+    win::SetAtomicWriteFaultHook(nullptr);
+    EXPECT_EQ(RegCloseKey(maker), ERROR_SUCCESS);
+    EXPECT_EQ(KeyInFile(hive, fresh), (std::map<QString, DWORD>{{u"Maker"_s, 1}, {u"Writer"_s, 2}}));
+    EXPECT_FALSE(ReadFile(hive).contains("Deleter"));
 }
