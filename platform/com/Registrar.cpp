@@ -50,11 +50,17 @@ CRegistrar::~CRegistrar()
 
 HRESULT CRegistrar::Flush() const
 {
+    // A flush writes its handle's group only: per user the one of "Software\Classes", for all users each
+    // first-level key's own.
     DWORD result = ERROR_SUCCESS;
     if (m_base)
         result = reg::RegFlushKey(m_base);
-    else if (!m_tops.empty())
-        result = reg::RegFlushKey(m_tops.begin()->second);
+    for (const auto& [name, key] : m_tops)
+    {
+        const DWORD flushed = reg::RegFlushKey(key);
+        if (result == ERROR_SUCCESS)
+            result = flushed;
+    }
     return HRESULT_FROM_WIN32(result);
 }
 

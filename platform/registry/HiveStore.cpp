@@ -885,9 +885,20 @@ DWORD CHiveStore::EndGroups(win::EFlush flush)
     return result;
 }
 
+DWORD CHiveStore::FlushGroup(GroupId group)
+{
+    AdoptGroup();
+    return FlushFile(group != 0 ? EndGroup(group, win::EFlush::Later) : ERROR_SUCCESS);
+}
+
 DWORD CHiveStore::Flush()
 {
-    const DWORD result = EndGroups(win::EFlush::Later);
+    return FlushFile(EndGroups(win::EFlush::Later));
+}
+
+// Puts on the disk what this process put in place unflushed; result is the answer so far.
+DWORD CHiveStore::FlushFile(DWORD result)
+{
     if (!m_unflushed)
         return result;
     m_unflushed = false;

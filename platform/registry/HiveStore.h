@@ -18,8 +18,9 @@
 // are kept too, and the delete's group writes them again after it (they are in the file already), so the
 // file ends as the changes were made whichever group ends first.
 //
-// EndGroup flushes the replacement and its folder to the disk (one flush each); Flush ends every open
-// group and flushes once, and so does the store's destruction (process exit, unloading the library).
+// EndGroup flushes the replacement and its folder to the disk (one flush each); FlushGroup ends one group
+// and flushes once for it and whatever of this process's is in the file unflushed; Flush does so for
+// every open group, as the store's destruction does (process exit, unloading the library).
 #include "registry/Hive.h"
 
 #include "win/AtomicFile.h"
@@ -102,6 +103,9 @@ public:
     DWORD EndGroup(GroupId group, win::EFlush flush = win::EFlush::Now);
     // Ends every open group, each in a replacement of its own; the first failure is the answer.
     DWORD EndGroups(win::EFlush flush);
+    // Ends the group (0: none) and puts the file on the disk with what this process put in place
+    // unflushed; the other open groups stay open.
+    DWORD FlushGroup(GroupId group);
     // Ends every open group and puts the file on the disk.
     DWORD Flush();
 
@@ -157,6 +161,7 @@ private:
     void ForgetWritten(GroupId group);
     void ForgetSettled();
     void Replay();
+    DWORD FlushFile(DWORD result);
     DWORD WriteGroup(GroupId group, SGroup& state, win::EFlush flush);
     std::unique_ptr<win::CAtomicFile> NewGroupFile() const;
     DWORD WriteGroupFile(SGroup& state, const QByteArray& bytes);

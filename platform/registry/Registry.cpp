@@ -637,13 +637,15 @@ DWORD RegFlushKey(HKEY key)
     SHandle handle;
     if (const DWORD status = Handles().Get(key, &handle); status == ERROR_INVALID_HANDLE)
         return status;
+    // Only the handle's own group is ended: another group written half way would be in the file without
+    // the rest of it, and a failure would be answered to someone else than its writer.
     CRootLock lock(handle.root);
     DWORD result = ERROR_SUCCESS;
     if (handle.root != ERoot::LocalMachine)
-        result = UserStore().Flush();
+        result = UserStore().FlushGroup(handle.group);
     if (handle.root != ERoot::CurrentUser)
     {
-        const DWORD machine = MachineStore().Flush();
+        const DWORD machine = MachineStore().FlushGroup(handle.group);
         if (result == ERROR_SUCCESS)
             result = machine;
     }

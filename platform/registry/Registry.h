@@ -39,13 +39,14 @@
 // groups may be open at once, in one thread or in several. What a group writes (values, keys created,
 // keys deleted), and only that, reaches the file in one atomic replacement when the group's last handle
 // is closed, however many changes it holds; a write through a predefined root itself is a group of its
-// own. RegFlushKey and the end of the process (or the unloading of a library holding this registry) write
-// what is still open, each group in its own replacement. Other processes see a group once it is in the
-// file. A replacement takes the lock file beside the hive, re-reads the hive and applies the group's
-// writes over what the file holds then (other processes' writes, this process's groups closed meanwhile),
-// so no one's writes are lost; a write into a key that another process deleted meanwhile goes with the
-// key. A key that only another open group created goes to the file (empty) with a group that wrote into
-// it. A key deleted in this process is gone from this process's view at once,
+// own. RegFlushKey writes its handle's group as it stands (the group goes on; what it writes later goes
+// with its close) and no other group. The end of the process (or the unloading of a library holding this
+// registry) writes what is still open, each group in its own replacement. Other processes see a group
+// once it is in the file. A replacement takes the lock file beside the hive, re-reads the hive and
+// applies the group's writes over what the file holds then (other processes' writes, this process's
+// groups closed meanwhile), so no one's writes are lost; a write into a key that another process deleted
+// meanwhile goes with the key. A key that only another open group created goes to the file (empty) with
+// a group that wrote into it. A key deleted in this process is gone from this process's view at once,
 // with the other open groups' writes inside it; those writes leave their groups only when the delete
 // reaches the file. Until then they are their groups' own: a group closed first writes them, and the
 // delete then takes them from the file; a delete that fails, or is lost with the process, leaves them to
@@ -60,7 +61,7 @@
 //
 // The disk: each group's replacement is flushed to the disk with its folder (one flush each) before
 // RegCloseKey returns, so what a settings dialog or a registration closed survives a power cut.
-// RegFlushKey writes the open groups and flushes once for them all, as does the end of the process.
+// RegFlushKey flushes once for its group; the end of the process flushes once for all it writes.
 //
 // One registry per process: this layer is a shared library, so a program and the server libraries it
 // loads read one cached copy of each hive and share its open groups.
@@ -129,9 +130,10 @@ DWORD RegOpenKeyEx(HKEY key, const QString& subKey, DWORD access, HKEY* result);
 // disk, and a failure to write them is the answer (the handle is closed all the same).
 DWORD RegCloseKey(HKEY key);
 
-// Writes the open groups of the key's hives (both for HKEY_CLASSES_ROOT) to the files, each in its own
-// replacement, and flushes them and their folders to the disk; returns once they are there. The first
-// failure is the answer.
+// Writes what the key's group has written so far to the key's hive files (both for HKEY_CLASSES_ROOT),
+// in one replacement per file, and flushes them and their folders to the disk; returns once they are
+// there. The group stays open for more writes; other groups are not written. For a predefined root there
+// is no group: what this process closed is on the disk already. The first failure is the answer.
 DWORD RegFlushKey(HKEY key);
 
 // Reads a value (needs KEY_QUERY_VALUE). type, data and cbData may each be null, but data needs cbData.

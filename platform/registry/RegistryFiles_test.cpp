@@ -1103,18 +1103,51 @@ TEST_F(RegistryFiles, EachGroupWrittenIsFlushedOnceWithItsFolder)
     EXPECT_EQ(RegFlushKey(HKEY_CURRENT_USER), ERROR_SUCCESS);
     EXPECT_EQ(g_syncs, 6) << "everything is on the disk already";
 
-    // A flush ends the open groups in one flush of the file and its folder.
+    // A flush ends its handle's group only, in one flush of the file and its folder: another group
+    // written half way would be in the file without the rest of it.
+    const QString hive = HiveFile(u"HKEY_CURRENT_USER"_s);
     first = OpenKept();
     second = OpenKept();
     ASSERT_EQ(SetDword(first, u"Flushed"_s, 1), ERROR_SUCCESS);
     ASSERT_EQ(SetDword(second, u"Flushed2"_s, 1), ERROR_SUCCESS);
+    EXPECT_EQ(RegFlushKey(HKEY_CURRENT_USER), ERROR_SUCCESS);
+    EXPECT_EQ(g_syncs, 6) << "a root has no group to write";
     EXPECT_EQ(RegFlushKey(first), ERROR_SUCCESS);
     EXPECT_EQ(g_syncs, 8);
+    EXPECT_TRUE(ReadFile(hive).contains(Value(u"Flushed"_s, 1)));
+    EXPECT_FALSE(ReadFile(hive).contains(Value(u"Flushed2"_s, 1)));
+    // The flushed group goes on, and its close writes what it wrote since.
+    ASSERT_EQ(SetDword(first, u"Later"_s, 1), ERROR_SUCCESS);
     EXPECT_EQ(RegCloseKey(first), ERROR_SUCCESS);
+    EXPECT_EQ(g_syncs, 10);
+    EXPECT_TRUE(ReadFile(hive).contains(Value(u"Later"_s, 1)));
     EXPECT_EQ(RegCloseKey(second), ERROR_SUCCESS);
-    EXPECT_EQ(g_syncs, 8);
+    EXPECT_EQ(g_syncs, 12);
+    EXPECT_TRUE(ReadFile(hive).contains(Value(u"Flushed2"_s, 1)));
     ResetForTests();
-    EXPECT_EQ(g_syncs, 8);
+    EXPECT_EQ(g_syncs, 12);
+}
+
+// A flush that fails answers its own caller; another group's writes stay with that group's close.
+TEST_F(RegistryFiles, AFlushThatFailsLeavesTheOtherGroupsToTheirCloses)
+{
+    WriteValues(1);
+    const QString hive = HiveFile(u"HKEY_CURRENT_USER"_s);
+    HKEY flushed = OpenKept();
+    HKEY other = OpenKept();
+    ASSERT_TRUE(flushed && other);
+    ASSERT_EQ(SetDword(flushed, u"Flushed"_s, 1), ERROR_SUCCESS);
+    ASSERT_EQ(SetDword(other, u"Other1"_s, 1), ERROR_SUCCESS);
+    win::SetAtomicWriteFaultHook(&FullDisk);
+    ASSERT_EQ(SetDword(flushed, u"Grown"_s, 1), ERROR_SUCCESS);
+    EXPECT_EQ(RegFlushKey(flushed), ERROR_DISK_FULL);
+    win::SetAtomicWriteFaultHook(nullptr);
+    ASSERT_EQ(SetDword(other, u"Other2"_s, 2), ERROR_SUCCESS);
+    EXPECT_EQ(RegCloseKey(other), ERROR_SUCCESS);
+    EXPECT_EQ(RegCloseKey(flushed), ERROR_SUCCESS);
+    const QByteArray text = ReadFile(hive);
+    EXPECT_TRUE(text.contains(Value(u"Other1"_s, 1)) && text.contains(Value(u"Other2"_s, 2)));
+    EXPECT_FALSE(text.contains("Flushed") || text.contains("Grown"));
 }
 
 TEST_F(RegistryFiles, AGroupWritingIntoAKeyThatAnotherOpenGroupMadeKeepsItsWrite)

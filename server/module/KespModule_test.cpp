@@ -9,6 +9,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+
 using namespace Qt::StringLiterals;
 
 namespace
@@ -31,6 +33,13 @@ int CountReplacements(win::EAtomicWriteStep step, const QString&)
     if (step == win::EAtomicWriteStep::BeforeRename)
         ++g_replacements;
     return 0;
+}
+
+// The second group put in place finds the disk full.
+int g_renames = 0;
+int SecondReplacementFails(win::EAtomicWriteStep step, const QString&)
+{
+    return step == win::EAtomicWriteStep::BeforeRename && ++g_renames == 2 ? ENOSPC : 0;
 }
 
 class KespModule : public ::testing::Test
@@ -88,5 +97,16 @@ TEST_F(KespModule, RegisteringIsOneReplacementOfTheHiveFlushedOnce)
     EXPECT_EQ(g_fileSyncs, 1);
     EXPECT_EQ(g_folderSyncs, 1);
     EXPECT_EQ(FirstClassKey(), ERROR_FILE_NOT_FOUND);
+}
+
+// For all users each first-level class key ("CLSID", "Interface", "TypeLib") is a group of its own: the
+// registration answers for every one of them, not for the first alone.
+TEST_F(KespModule, RegisteringForAllUsersFailsWhenAnyKeyGroupCannotBeWritten)
+{
+    tide::Module().SetPerUserRegistration(false);
+    g_renames = 0;
+    win::SetAtomicWriteFaultHook(&SecondReplacementFails);
+    EXPECT_EQ(tide::Module().RegisterServer(), HRESULT_FROM_WIN32(ERROR_DISK_FULL));
+    EXPECT_GE(g_renames, 2);
 }
 } // namespace
