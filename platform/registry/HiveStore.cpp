@@ -23,6 +23,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <optional>
+#include <set>
 
 using namespace Qt::StringLiterals;
 
@@ -324,6 +325,7 @@ void CHiveStore::ForgetWritten(GroupId group)
     // What the group's deletes took from the file (changes made before them inside their keys) no other
     // group writes again.
     std::vector<const SPending*> removals; // the group's deletes later than the change looked at
+    bool took = false;
     for (auto it = m_pending.rbegin(); it != m_pending.rend(); ++it)
     {
         SPending& pending = *it;
@@ -336,7 +338,10 @@ void CHiveStore::ForgetWritten(GroupId group)
         if (pending.change &&
             std::any_of(removals.begin(), removals.end(),
                         [&pending](const SPending* removal) { return Takes(*removal, pending); }))
+        {
             pending.change = nullptr;
+            took = true;
+        }
     }
     for (SPending& pending : m_pending)
     {
@@ -345,14 +350,14 @@ void CHiveStore::ForgetWritten(GroupId group)
     }
     m_groups.erase(group);
     ForgetSettled();
-    // A group left with no change writes nothing.
-    std::erase_if(m_groups,
-                  [this](const auto& entry)
-                  {
-                      return std::none_of(m_pending.begin(), m_pending.end(),
-                                          [&entry](const SPending& pending)
-                                          { return pending.group == entry.first; });
-                  });
+    if (took)
+    {
+        // A group left with no change writes nothing.
+        std::set<GroupId> changing;
+        for (const SPending& pending : m_pending)
+            changing.insert(pending.group);
+        std::erase_if(m_groups, [&changing](const auto& entry) { return !changing.contains(entry.first); });
+    }
 }
 
 void CHiveStore::ForgetSettled()
