@@ -383,6 +383,33 @@ void CHiveStore::ForgetSettled()
     RemovePending([](const SPending& pending) { return !pending.change; });
 }
 
+void CHiveStore::ClearDeletedSubkeys(SHiveKey& tree, std::size_t index) const
+{
+    // A key is deleted a level at a time, its subkeys perhaps by another group: the delete saw the key
+    // without them. When every subkey the file holds went so, before the delete, they go first and the
+    // delete takes the key, which takes them in any case; one this process never deleted keeps the key.
+    const SPending& removal = m_pending[index];
+    SHiveKey* node = tree.Find(removal.folded);
+    if (!node || node->subkeys.empty())
+        return;
+    const auto deleted = [this, &removal, index](const QString& folded)
+    {
+        const QStringList path = removal.folded + QStringList{folded};
+        return std::any_of(m_pending.begin(), m_pending.begin() + static_cast<std::ptrdiff_t>(index),
+                           [&](const SPending& other)
+                           {
+                               return other.change && other.group != removal.group && other.removes &&
+                                      !other.keepsKey && Inside(path, other.folded, false);
+                           });
+    };
+    for (const auto& [folded, subkey] : node->subkeys)
+    {
+        if (!deleted(folded))
+            return;
+    }
+    node->subkeys.clear();
+}
+
 void CHiveStore::DropGroup(GroupId group)
 {
     const auto it = m_groups.find(group);
@@ -828,14 +855,19 @@ DWORD CHiveStore::WriteGroup(GroupId group, SGroup& state, win::EFlush flush)
     // when one of them hides a key that this group wrote into.
     std::unique_ptr<SHiveKey> undeleted;
     std::vector<const SPending*> removals; // the group's deletes so far
-    for (const SPending& pending : m_pending)
+    for (std::size_t i = 0; i < m_pending.size(); ++i)
     {
+        const SPending& pending = m_pending[i];
         if (!pending.change)
             continue;
         if (pending.group == group)
         {
             if (pending.removes)
+            {
                 removals.push_back(&pending);
+                if (!pending.keepsKey)
+                    ClearDeletedSubkeys(written, i);
+            }
         }
         // Another group's write that is in the file already goes again after a delete of this group made
         // before it.

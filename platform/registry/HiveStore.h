@@ -160,6 +160,7 @@ private:
     static bool Takes(const SPending& removal, const SPending& pending);
     void ForgetWritten(GroupId group);
     void ForgetSettled();
+    void ClearDeletedSubkeys(SHiveKey& tree, std::size_t index) const;
     void Replay();
     DWORD FlushFile(DWORD result);
     DWORD WriteGroup(GroupId group, SGroup& state, win::EFlush flush);

@@ -1420,3 +1420,46 @@ TEST_F(RegistryFiles, AWriteIntoAKeyAnOpenGroupMadeAndAnotherDeletedGoesWithTheK
     EXPECT_EQ(KeyInFile(hive, fresh), (std::map<QString, DWORD>{{u"Maker"_s, 1}, {u"Writer"_s, 2}}));
     EXPECT_FALSE(ReadFile(hive).contains("Deleter"));
 }
+
+// A key emptied of its subkeys by one open group and then deleted by another (as a tree is deleted a
+// level at a time) goes from the file with the delete, whichever group reaches the file first.
+TEST_F(RegistryFiles, AKeyWhoseSubkeysAnotherOpenGroupDeletedGoesWithItsDelete)
+{
+    const QString hive = HiveFile(u"HKEY_CURRENT_USER"_s);
+    for (const bool fromRoot : {true, false})
+    {
+        SCOPED_TRACE(fromRoot ? "deleted through the root" : "deleted by an open group");
+        ResetForTests();
+        QFile::remove(hive);
+        HKEY key = nullptr;
+        for (const QString& path : {u"Software\\Tree\\A"_s, u"Software\\Tree\\B\\Deep"_s})
+        {
+            ASSERT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, path, KEY_ALL_ACCESS, &key), ERROR_SUCCESS);
+            ASSERT_EQ(RegCloseKey(key), ERROR_SUCCESS);
+        }
+        HKEY emptier = nullptr;
+        ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, u"Software\\Tree"_s, KEY_ALL_ACCESS, &emptier),
+                  ERROR_SUCCESS);
+        ASSERT_EQ(RegDeleteKey(emptier, u"A"_s), ERROR_SUCCESS);
+        ASSERT_EQ(RegDeleteTree(emptier, u"B"_s), ERROR_SUCCESS);
+        if (fromRoot)
+        {
+            EXPECT_EQ(RegDeleteKey(HKEY_CURRENT_USER, u"Software\\Tree"_s), ERROR_SUCCESS);
+            EXPECT_FALSE(ReadFile(hive).contains("Software\\Tree"));
+            EXPECT_EQ(RegCloseKey(emptier), ERROR_SUCCESS);
+        }
+        else
+        {
+            HKEY deleter = nullptr;
+            ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, u"Software"_s, KEY_ALL_ACCESS, &deleter),
+                      ERROR_SUCCESS);
+            EXPECT_EQ(RegDeleteKey(deleter, u"Tree"_s), ERROR_SUCCESS);
+            EXPECT_EQ(RegCloseKey(deleter), ERROR_SUCCESS);
+            EXPECT_FALSE(ReadFile(hive).contains("Software\\Tree"));
+            EXPECT_EQ(RegCloseKey(emptier), ERROR_SUCCESS);
+        }
+        EXPECT_FALSE(ReadFile(hive).contains("Software\\Tree"));
+        ResetForTests();
+        EXPECT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, u"Software\\Tree"_s, KEY_READ, &key), ERROR_FILE_NOT_FOUND);
+    }
+}
