@@ -118,6 +118,10 @@ TEST_F(Interaction, DesktopBoxStaysAboveAWindowKeptOnTop)
         delete behind;
         return seen;
     };
+    // Windows that earlier tests left on top would answer for the splash.
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->isVisible() && top->windowFlags().testFlag(Qt::WindowStaysOnTopHint))
+            top->hide();
     // As the splash is while the program starts.
     auto* splash = new QWidget(nullptr, Qt::SplashScreen | Qt::WindowStaysOnTopHint);
     splash->show();
