@@ -501,7 +501,8 @@ TEST_F(Startup, ASecondStartRaisesTheFirstHandsItsFileOverAndEndsWithZero)
     EXPECT_EQ(second.exitCode(), 0);
     EXPECT_TRUE(QTest::qWaitFor([frame] { return !frame->isMinimized(); }, 5000));
     EXPECT_TRUE(frame->isVisible());
-    EXPECT_EQ(ListRows(), 0);
+    // The file is loaded once the second start has its answer.
+    EXPECT_TRUE(QTest::qWaitFor([this] { return ListRows() == 0; }, 5000));
     EXPECT_EQ(CloseAndExit(), 0);
 }
 

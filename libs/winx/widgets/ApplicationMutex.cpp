@@ -227,12 +227,16 @@ void CApplicationMutex::Serve()
                                  const EHandOverLine kind = ReadHandOverLine(line, file);
                                  if (kind == EHandOverLine::Activate)
                                  {
-                                     if (m_fileHandler)
-                                         for (const QString& file : std::as_const(*files))
-                                             m_fileHandler(file);
+                                     // Answered and hung up before any file is handled: a handler may
+                                     // show a message whose loop sees the later start give up and this
+                                     // socket go. The files wait for the next turn of the loop.
                                      socket->write(ActivateWindow(m_mainWindow) ? "1\n" : "0\n");
                                      socket->flush();
                                      socket->disconnectFromServer();
+                                     if (!files->isEmpty())
+                                         QMetaObject::invokeMethod(
+                                             m_server.get(), [this, handed = *files] { HandleFiles(handed); },
+                                             Qt::QueuedConnection);
                                      return;
                                  }
                                  if (kind == EHandOverLine::Refused || files->size() == kMaxFiles)
@@ -246,6 +250,13 @@ void CApplicationMutex::Serve()
                                  socket->disconnectFromServer();
                          });
     }
+}
+
+void CApplicationMutex::HandleFiles(const QStringList& files)
+{
+    for (const QString& file : files)
+        if (m_fileHandler)
+            m_fileHandler(file);
 }
 
 bool CApplicationMutex::ActivateOther() const

@@ -58,8 +58,9 @@ public:
 
     // A later start: the files to hand to the running instance with the request to come forward.
     void SetHandOverFiles(const QStringList& paths) { m_handOver = paths; }
-    // The running instance: what to do with each file a later start hands over, before the window comes
-    // forward. Without a handler the files are dropped.
+    // The running instance: what to do with each file a later start hands over, once the window has come
+    // forward and the later start has its answer; the handler may run a dialog. Without a handler the
+    // files are dropped.
     using FileHandler = std::function<void(const QString& path)>;
     void SetFileHandler(FileHandler handler) { m_fileHandler = std::move(handler); }
 
@@ -70,6 +71,7 @@ public:
 private:
     bool ActivateOther() const;
     void Serve();
+    void HandleFiles(const QStringList& files);
 
     QString m_name;
     int m_fd = -1;

@@ -3,12 +3,14 @@
 #include "testing/widgets/WidgetTest.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocalSocket>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QUuid>
 #include <QWidget>
 
@@ -43,11 +45,11 @@ protected:
     }
 
     // A probe (testdata/InstanceProbe.cpp) started on the test's name and folder.
-    std::unique_ptr<QProcess> Start() const
+    std::unique_ptr<QProcess> Start(const QStringList& files = {}) const
     {
         auto process = std::make_unique<QProcess>();
         process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process->start(QString::fromUtf8(ZV_INSTANCE_PROBE), {m_name});
+        process->start(QString::fromUtf8(ZV_INSTANCE_PROBE), QStringList{m_name} + files);
         EXPECT_TRUE(process->waitForStarted(kProcessMilliseconds));
         return process;
     }
@@ -170,8 +172,43 @@ TEST_F(ApplicationMutex, FilesHandedOverReachTheHandlerOnlyWithTheRequest)
                       c.ends ? 5000 : 200),
                   c.ends);
         EXPECT_EQ(answer, c.answer);
+        QTest::qWait(20); // the files reach the handler on a later turn of the loop than the answer
         EXPECT_EQ(received, c.files);
     }
+}
+
+// A handler that shows a message runs its own loop; the later start has its answer before that and may be
+// gone, with its connection, long before the user answers.
+TEST_F(ApplicationMutex, AFileWhoseHandlerWaitsOutTheLaterStartIsHandledAfterTheAnswer)
+{
+    CApplicationMutex guard(m_name);
+    QWidget window;
+    window.showMinimized();
+    std::unique_ptr<QProcess> second;
+    QStringList received;
+    bool gone = false;
+    guard.SetFileHandler(
+        [&](const QString& path)
+        {
+            received.append(path);
+            gone = second->state() == QProcess::NotRunning || second->waitForFinished(kProcessMilliseconds);
+            // As a message box: a loop of its own, on until the later start has gone and its hang-up has
+            // reached this side.
+            QEventLoop loop;
+            QTimer::singleShot(500, &loop, &QEventLoop::quit);
+            loop.exec();
+        });
+    ASSERT_TRUE(guard.Lock(&window, false));
+
+    second = Start({u"/a/b.zlvFilter"_s});
+    EXPECT_TRUE(QTest::qWaitFor([&]
+                                { return !received.isEmpty() && second->state() == QProcess::NotRunning; },
+                                kProcessMilliseconds));
+    EXPECT_TRUE(gone);
+    EXPECT_EQ(second->exitCode(), 3);
+    EXPECT_TRUE(second->readAllStandardOutput().startsWith("running "));
+    EXPECT_EQ(received, QStringList{u"/a/b.zlvFilter"_s});
+    EXPECT_FALSE(window.windowState() & Qt::WindowMinimized);
 }
 
 TEST_F(ApplicationMutex, OfTwoStartsTogetherOneClaimsAndTheOtherBringsItForward)

@@ -1,5 +1,5 @@
-// zv-instance-probe <name>: starts as the program does (test for a running instance, show the main
-// window minimised, claim) and reports on standard output:
+// zv-instance-probe <name> [file ...]: starts as the program does (test for a running instance, handing it
+// the files, show the main window minimised, claim) and reports on standard output:
 //   "running <id>"  another instance holds the name (exit 3)
 //   "lost"          the claim went to another instance (exit 4)
 //   "claimed <id>"  this one holds it; then "activated" once a later start brought its window forward
@@ -41,10 +41,14 @@ protected:
 
 int main(int argc, char** argv)
 {
-    if (argc != 2)
+    if (argc < 2)
         return 2;
     QApplication app(argc, argv);
     winx::CApplicationMutex guard(QString::fromLocal8Bit(argv[1]));
+    QStringList files;
+    for (int i = 2; i < argc; ++i)
+        files.append(QString::fromLocal8Bit(argv[i]));
+    guard.SetHandOverFiles(files);
     // Read before activating: the activated instance of the tests ends at once.
     const auto running = guard.FindRunningInstance();
     if (guard.IsRunning(true))
