@@ -128,6 +128,30 @@ private:
     CHavrunApp* m_app;
 };
 
+// The end of the session reaches the program as a quit, which Qt carries out by closing the windows in no set
+// order and gives up at the first that stays open: a sheet, which only hides. The main window decides
+// instead, as at its close button, and ends the loop when it closes.
+class CQuitFilter : public QObject
+{
+public:
+    explicit CQuitFilter(CHavrunApp* app) : m_app(app) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == QCoreApplication::instance() && event->type() == QEvent::Quit)
+            if (QWidget* frame = m_app->GetMainFrame(); frame && frame->isVisible())
+            {
+                frame->close();
+                return true;
+            }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    CHavrunApp* m_app;
+};
+
 // The argument that names a file, if any; options are noted and ignored.
 QString ParseCommandLine(const QStringList& arguments)
 {
@@ -614,7 +638,11 @@ int CHavrunApp::Run()
                                       [this]
                                       {
                                           WhenChartShown([this] { WriteReadyLine(); });
-                                          return QApplication::exec();
+                                          CQuitFilter quit(this);
+                                          qApp->installEventFilter(&quit);
+                                          const int result = QApplication::exec();
+                                          qApp->removeEventFilter(&quit);
+                                          return result;
                                       });
     }
     catch (const env::CExceptionWin32& e)

@@ -2,6 +2,7 @@
 
 #include "core/ApplicationValueFormats.h"
 #include "doc/Doc.h"
+#include "doc/Feature_Point.h"
 #include "doc/Interests.h"
 #include "doc/PropSheet.h"
 #include "env/Exception.h"
@@ -20,6 +21,8 @@
 
 #include <QFile>
 #include <QMimeData>
+#include <QPointer>
+#include <QWindow>
 #include <QApplication>
 #include <QPrinter>
 #include <QProcess>
@@ -202,6 +205,80 @@ TEST_F(Startup, FileExitClosesTheWindowSavesTheLayoutAndEndsTheLoopWithZero)
     pmx::CProfilePrivate mainFrame(u"Main frame"_s);
     EXPECT_EQ(mainFrame.GetString(u"Restore bars"_s, {}, false), u"0"_s);
     EXPECT_EQ(app.ExitInstance(), 0);
+}
+
+// However the program is told to end, the user's Yes ends its loop with 0 and shuts it down, whatever else
+// is open: the stations' sheets (shown or minimised; a minimised one stands alone), the hidden options sheet
+// and the notices dialog, none of which closes for good on a close. A No keeps everything.
+TEST_F(Startup, ExitEndsTheLoopWithZeroWhateverSheetsAndDialogsAreOpen)
+{
+    const auto yes = [](QDialog& dialog)
+    {
+        for (QPushButton* button : dialog.findChildren<QPushButton*>())
+            if (button->text() == u"&Yes"_s)
+                button->click();
+    };
+    const auto no = [](QDialog& dialog) { dialog.reject(); };
+    const struct
+    {
+        const char* name;
+        std::function<void(tide::CMainFrameBase&)> exit;
+    } routes[] = {
+        {"File > Exit", [](tide::CMainFrameBase& frame)
+         { frame.OnCmdMsg(CHavrunApp::ID_APP_EXIT, mfcx::ECmdCode::command, nullptr); }},
+        {"close button", [](tide::CMainFrameBase& frame) { frame.windowHandle()->close(); }},
+        {"end of session", [](tide::CMainFrameBase&) { QCoreApplication::quit(); }},
+    };
+    for (const auto& route : routes)
+    {
+        SCOPED_TRACE(route.name);
+        CRecordingApp& app = Start();
+        ASSERT_TRUE(m_started);
+        ASSERT_GE(ListRows(), 3);
+        pmx::CProfilePrivate(u"Options"_s).SetBool(u"Confirm Close Dialog"_s, true);
+        std::vector<QPointer<QWidget>> sheets;
+        for (int row = 0; row < 3; ++row)
+        {
+            hv::CFeature_Point* station = List()->GetStation(row);
+            ASSERT_NE(station, nullptr);
+            station->ShowPropertySheet(nullptr, false);
+            ASSERT_NE(station->GetPropertySheetWindow(), nullptr);
+            sheets.emplace_back(station->GetPropertySheetWindow());
+        }
+        sheets[1]->showMinimized();
+        EXPECT_TRUE(app.OnCmdMsg(CHavrunApp::ID_NOTICES, mfcx::ECmdCode::command, nullptr));
+        QTest::qWait(50);
+
+        tide::CMainFrameBase* frame = app.GetMainFrame();
+        zvtest::CModalScript script({no, yes});
+        bool keptAfterNo = false;
+        QTimer::singleShot(0,
+                           [&]
+                           {
+                               route.exit(*frame);
+                               keptAfterNo =
+                                   frame->isVisible() && std::all_of(sheets.begin(), sheets.end(),
+                                                                     [](const QPointer<QWidget>& sheet)
+                                                                     { return sheet && sheet->isVisible(); });
+                               QTimer::singleShot(0, [&] { route.exit(*frame); });
+                           });
+        // Only a loop that never ends meets this.
+        QTimer guard;
+        guard.setSingleShot(true);
+        QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+        guard.start(5000);
+        EXPECT_EQ(app.Run(), 0);
+        EXPECT_TRUE(keptAfterNo);
+        EXPECT_EQ(script.Answered(), 2);
+        EXPECT_EQ(script.Unexpected(), 0);
+        EXPECT_FALSE(frame->isVisible());
+        EXPECT_EQ(app.ExitInstance(), 0);
+        EXPECT_EQ(app.GetMainFrame(), nullptr);
+        for (const QPointer<QWidget>& sheet : sheets)
+            EXPECT_TRUE(sheet.isNull());
+        pmx::CProfilePrivate mainFrame(u"Main frame"_s);
+        EXPECT_FALSE(mainFrame.GetString(u"Position"_s, {}, false).isEmpty());
+    }
 }
 
 // Missing or damaged data never stop the program: it reports and opens.

@@ -7,6 +7,7 @@
 #include "dockbase/MiniDockFrame.h"
 #include "dockbase/PanelRegistry.h"
 #include "mfcx/widgets/CommandManager.h"
+#include "mfcx/widgets/DlgPositioner.h"
 #include "mfcx/widgets/Document.h"
 #include "mfcx/widgets/XStatusBar.h"
 #include "otx/ToolBarState.h"
@@ -17,6 +18,7 @@
 #include <QCursor>
 #include <QKeyEvent>
 #include <QStatusBar>
+#include <QThread>
 
 namespace dockbase
 {
@@ -198,6 +200,11 @@ void CDockMainFrameBase::closeEvent(QCloseEvent* event)
     }
     DestroyWindow();
     QMainWindow::closeEvent(event);
+    // The program ends with its main window, as its shutdown expects. Left to Qt, the loop would end only
+    // once no other window is left: a sheet that hides rather than closes, or stands alone while
+    // minimised, would keep the program running without a window.
+    if (mfcx::CDlgMonitor::GetMainWindow() == this && QThread::currentThread()->loopLevel() > 0)
+        QCoreApplication::exit(0);
 }
 
 mfcx::CView* CDockMainFrameBase::GetActiveView() const

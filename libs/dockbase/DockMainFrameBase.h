@@ -5,6 +5,8 @@
 // process. Commands go first to the view of the active
 // floating panel (else the frame's active view), then to the frame's own handlers, then to the
 // application's target. Shift with the keypad's + or - maximises or restores the active floating panel.
+// The application's main window (mfcx::CDlgMonitor's) ends the running event loop with 0 once it has
+// agreed to close, whatever other windows are still open.
 
 #include "dockbase/DockMessages.h"
 #include "mfcx/widgets/CmdTarget.h"
