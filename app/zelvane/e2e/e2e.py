@@ -916,8 +916,12 @@ class Run:
         screenshot(self.artefacts, "8-sheet-again")
         if self.sheet_size() != wanted:
             raise StepFailed(f"the sheet came back at {self.sheet_size()}, not {wanted}")
-        self.close_sheet()
-        self.exit_program("8-exit-again")
+        # Exit with three sheets open, one minimised (standing alone): none of them keeps the program.
+        self.open_sheet("Stavanger")
+        self.open_sheet("Kristiansund")
+        subprocess.run(["xdotool", "windowminimize", "--sync", x_window("Stavanger")], check=True, timeout=10)
+        screenshot(self.artefacts, "8-three-sheets-at-exit")
+        self.exit_program("8-exit-again", within=5)
         second = registry_values(self.temp)
         faults = compare_kept(first, second)
         if faults:
@@ -926,7 +930,8 @@ class Run:
             raise StepFailed(f"the main frame moved on restart: {first[('Main frame', 'Position')]} -> "
                              f"{second[('Main frame', 'Position')]}")
 
-    def exit_program(self, shot):
+    def exit_program(self, shot, within=None):
+        """File > Exit, answering Yes; with within, the process must be gone that many seconds after."""
         item = menu_item(self.frame, "File", "Exit")
         self.focus_window()
         if item.getState().contains(self.pyatspi.STATE_ENABLED):
@@ -950,15 +955,17 @@ class Run:
                     pass
             return None
 
-        end = time.monotonic() + 10
+        confirmed = time.monotonic()
+        end = confirmed + 10
         while self.program.process.poll() is None and time.monotonic() < end:
             button = question()
             if button is not None:
                 time.sleep(0.5)
                 screenshot(self.artefacts, shot + "-question")
                 press(button)
+                confirmed = time.monotonic()
             time.sleep(0.2)
-        code = self.program.wait(10)
+        code = self.program.wait(10 if within is None else max(0.1, confirmed + within - time.monotonic()))
         self.program.stop()
         if code != 0:
             raise StepFailed(f"the program exited with {code}")
