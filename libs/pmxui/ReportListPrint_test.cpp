@@ -11,10 +11,12 @@
 #include "testing/widgets/ScriptedInteraction.h"
 #include "testing/widgets/WidgetTest.h"
 
+#include <QDir>
 #include <QFile>
 
 #include <array>
 #include <map>
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include <QHeaderView>
@@ -374,6 +376,54 @@ TEST_F(ReportListPrint, AFailingTextEndsThePrintUnfinished)
     EXPECT_THROW(list.PrintPages(*printer, info), std::runtime_error);
     EXPECT_FALSE(list.IsPrinting());
     EXPECT_TRUE(list.IsPrintTextNeeded());
+    EXPECT_FALSE(QFile::exists(Pdf(u"failing.pdf"_s)));
+}
+
+// File > Print into a file that cannot be written whole says so in one error box, naming the file and
+// the reason, and leaves nothing behind; an older file of the name keeps its bytes.
+TEST_F(ReportListPrint, APrintThatCannotBeWrittenSaysWhyAndLeavesNoFile)
+{
+    const struct
+    {
+        const char* what;
+        bool full;
+        QString file;
+        QString reason;
+    } cases[] = {
+        {"a full disk", true, Pdf(u"full.pdf"_s), u"No space left on device"_s},
+        {"a folder that is gone", false, Pdf(u"gone/list.pdf"_s), u"No such file or directory"_s},
+    };
+    for (const auto& row : cases)
+    {
+        SCOPED_TRACE(row.what);
+        QFile old(row.file);
+        if (old.open(QIODevice::WriteOnly))
+            old.write("old");
+        old.close();
+        zvtest::CScopedPdfPrinter pdf(row.file);
+        std::optional<zvtest::CScopedFullPdfDisk> full;
+        if (row.full)
+            full.emplace();
+        CPrintedList list;
+        list.Initialise(false, nullptr);
+        Fill(list, 80);
+        m_interaction.boxes.clear();
+        list.OnFilePrint(false);
+        ASSERT_EQ(m_interaction.boxes.size(), 1);
+        EXPECT_EQ(m_interaction.boxes[0].text,
+                  u"Failed to print\n\nThe printout could not be written to \"%1\": %2."_s.arg(row.file,
+                                                                                               row.reason));
+        EXPECT_EQ(m_interaction.boxes[0].type, mfcx::MB_ICONERROR);
+        EXPECT_FALSE(list.IsPrinting());
+        // The older file of the first row only.
+        EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{u"full.pdf"_s});
+        if (row.full)
+        {
+            QFile kept(row.file);
+            ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+            EXPECT_EQ(kept.readAll(), "old");
+        }
+    }
 }
 
 TEST_F(ReportListPrint, PrintedPageMatchesADirectRender)

@@ -5,6 +5,7 @@
 #include "mfcx/widgets/CommandManager.h"
 #include "mfcx/widgets/Interaction.h"
 #include "mfcx/widgets/MenuTools.h"
+#include "mfcx/widgets/PrintFile.h"
 #include "mfcx/widgets/PrintPageInfo.h"
 #include "mfcx/widgets/PrintPreview.h"
 #include "mfcx/widgets/PrinterSettings.h"
@@ -195,7 +196,8 @@ public:
     }
     QString GetPrintError() const override
     {
-        return QString::fromUtf16(env::TranslateText(u"Failed to print", __FILE__, __LINE__));
+        const QString failed = QString::fromUtf16(env::TranslateText(u"Failed to print", __FILE__, __LINE__));
+        return m_view.m_printFileError.isEmpty() ? failed : failed + u"\n\n"_s + m_view.m_printFileError;
     }
 
 private:
@@ -1005,6 +1007,14 @@ bool CReportListView::PrintPages(QPrinter& printer, mfcx::SReportPrintInfo& info
 {
     if (const QString title = GetPrintJobTitle(); !title.isEmpty())
         printer.setDocName(title);
+    m_printFileError.clear();
+    // Declared before the painter, which ends an unfinished job first.
+    mfcx::CPrintFile file(printer);
+    if (!file.Begin())
+    {
+        m_printFileError = file.GetError();
+        return false;
+    }
     QPainter painter;
     if (!painter.begin(&printer))
         return false;
@@ -1036,7 +1046,14 @@ bool CReportListView::PrintPages(QPrinter& printer, mfcx::SReportPrintInfo& info
     }
     OnEndPrinting();
     m_widthCache.reset();
-    return painter.end();
+    if (!painter.end())
+        return false;
+    if (!file.Commit())
+    {
+        m_printFileError = file.GetError();
+        return false;
+    }
+    return true;
 }
 
 void CReportListView::PrintReport(mfcx::CReportPrintDC* dc)

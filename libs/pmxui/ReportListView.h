@@ -168,8 +168,10 @@ public:
     virtual QString GetPrintJobTitle() { return {}; }
     void PrintRows(mfcx::CReportPrintDC* dc);
     // Lays the pages out on the printer and prints the info's range; false when the printer could not
-    // start.
+    // start or its PDF file could not be written whole (GetPrintFileError says why; no file is left).
     bool PrintPages(QPrinter& printer, mfcx::SReportPrintInfo& info);
+    // The PDF file and the reason of the last job that failed on its file; empty otherwise.
+    const QString& GetPrintFileError() const { return m_printFileError; }
     mfcx::CPrintPreviewWnd* GetPreviewWindow() const { return m_preview; }
     // Left 2000, top 1000, right 2000, bottom 1000 hundredths of a millimetre.
     static mfcx::SMargins GetMargins() { return {2000, 1000, 2000, 1000}; }
@@ -206,6 +208,7 @@ private:
     bool m_printing = false;
     bool m_printTextNeeded = true;
     bool m_printFinished = false;
+    QString m_printFileError;
     std::shared_ptr<pvcui::CDateTimeFormatterDB> m_formats;
     QString m_profileSection = QStringLiteral("List View");
     QString m_findText;

@@ -2,6 +2,7 @@
 
 #include "testing/widgets/GoldenImage.h"
 #include "testing/TestData.h"
+#include "win/AtomicFile.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -16,6 +17,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <cerrno>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -71,6 +73,25 @@ CScopedPrinterlessMachine::CScopedPrinterlessMachine()
 bool CScopedPrinterlessMachine::HasSystemPrinter()
 {
     return !QPrinterInfo::defaultPrinter().isNull();
+}
+
+namespace
+{
+int FullPdfDisk(win::EAtomicWriteStep step, const QString& temporaryPath)
+{
+    const bool pdf = temporaryPath.contains(u".pdf.zvtmp-"_s, Qt::CaseInsensitive);
+    return pdf && step == win::EAtomicWriteStep::Written ? ENOSPC : 0;
+}
+} // namespace
+
+CScopedFullPdfDisk::CScopedFullPdfDisk()
+{
+    win::SetAtomicWriteFaultHook(&FullPdfDisk);
+}
+
+CScopedFullPdfDisk::~CScopedFullPdfDisk()
+{
+    win::SetAtomicWriteFaultHook(nullptr);
 }
 
 void AnswerPrintDialog(const QString& file, QString* offered)

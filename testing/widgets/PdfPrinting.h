@@ -55,6 +55,19 @@ private:
     CScopedEnv m_hook{"ZELVANE_PRINT_TO_PDF", nullptr};
 };
 
+// A full disk for the PDF files of print jobs, for one scope: each write into a PDF file (through its
+// temporary file) fails with ENOSPC, as on a disk without a free block, while other files are written
+// as usual. It needs no privileges; CSmallFileSystem shows the same on a real full disk where a test may
+// mount one.
+class CScopedFullPdfDisk
+{
+public:
+    CScopedFullPdfDisk();
+    ~CScopedFullPdfDisk();
+    CScopedFullPdfDisk(const CScopedFullPdfDisk&) = delete;
+    CScopedFullPdfDisk& operator=(const CScopedFullPdfDisk&) = delete;
+};
+
 // Answers the next print dialog as a user does: puts the file into its PDF file field and accepts it. The
 // field's text as the dialog offered it goes to offered when given; an empty file, or a dialog without
 // the field (a real printer chosen), cancels the dialog. Give it before the command that opens it.

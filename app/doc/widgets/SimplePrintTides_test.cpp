@@ -7,6 +7,7 @@
 #include "env/Boundary.h"
 #include "mfcx/widgets/LogFont.h"
 #include "testing/ScopedEnv.h"
+#include "testing/SmallFileSystem.h"
 #include "testing/widgets/PdfPrinting.h"
 #include "testing/widgets/ScriptedInteraction.h"
 
@@ -20,6 +21,7 @@
 
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 
 using namespace Qt::StringLiterals;
@@ -216,6 +218,61 @@ TEST_F(SimplePrintTides, AFailureIsReportedOnceAndACancelSilentlyNeitherLeavingA
         EXPECT_TRUE(contexts.contains(u"Printing Zelvane Table"_s)) << contexts.join(u" | ").toStdString();
         EXPECT_TRUE(contexts.contains(u"Printing page 2"_s)) << contexts.join(u" | ").toStdString();
     }
+}
+
+// A file that cannot be written whole (a full disk, a folder that is gone) is reported once, naming the
+// file and the reason, and leaves nothing in the folder.
+TEST_F(SimplePrintTides, AFileThatCannotBeWrittenIsReportedWithItsNameAndReasonAndLeavesNothing)
+{
+    const struct
+    {
+        const char* what;
+        bool full;
+        QString folder;
+        QString description;
+        QString reason;
+    } cases[] = {
+        {"a full disk", true, m_folder.path(), u"Failed to complete printing"_s,
+         u"No space left on device"_s},
+        {"a folder that is gone", false, m_folder.filePath(u"gone"_s), u"Failed to print"_s,
+         u"No such file or directory"_s},
+    };
+    for (const auto& row : cases)
+    {
+        SCOPED_TRACE(row.what);
+        m_problems.clear();
+        mfcx::CPrinterSettings::Get().SelectPdfFolder(row.folder);
+        std::optional<zvtest::CScopedFullPdfDisk> full;
+        if (row.full)
+            full.emplace();
+        CLinesClient client(150);
+        CSimplePrintTides job(&client, u"Zelvane Table"_s, false);
+        job.Print();
+        ASSERT_EQ(m_problems.size(), 1u);
+        EXPECT_EQ(m_problems.front().description, row.description);
+        const QString file = QDir(row.folder).filePath(u"print-0001.pdf"_s);
+        EXPECT_EQ(m_problems.front().details,
+                  u"The printout could not be written to \"%1\": %2."_s.arg(file, row.reason));
+        EXPECT_TRUE(QDir(m_folder.path()).isEmpty())
+            << QDir(m_folder.path()).entryList().join(u' ').toStdString();
+    }
+}
+
+// A real full disk: the sheet's print says so, and leaves neither a part of a file nor an empty one.
+TEST_F(SimplePrintTides, AFullDiskIsReportedAndLeavesNoFileNeedsMount)
+{
+    zvtest::CSmallFileSystem fs;
+    ZV_SKIP_UNLESS_MOUNTED(fs);
+    fs.Fill();
+    mfcx::CPrinterSettings::Get().SelectPdfFolder(fs.Path());
+    CLinesClient client(150);
+    CSimplePrintTides job(&client, u"Zelvane Table"_s, false);
+    job.Print();
+    ASSERT_EQ(m_problems.size(), 1u);
+    EXPECT_EQ(m_problems.front().details,
+              u"The printout could not be written to \"%1\": No space left on device."_s.arg(
+                  fs.Path(u"print-0001.pdf"_s)));
+    EXPECT_EQ(QDir(fs.Path()).entryList(QDir::Files | QDir::Hidden), QStringList{u"filler"_s});
 }
 
 // Without any printer the print command is greyed; a job started all the same reports it.

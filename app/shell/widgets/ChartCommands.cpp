@@ -14,6 +14,7 @@
 #include "mfcx/widgets/CommandManager.h"
 #include "mfcx/widgets/DlgPositioner.h"
 #include "mfcx/widgets/Interaction.h"
+#include "mfcx/widgets/PrintFile.h"
 #include "mfcx/widgets/PrintPageInfo.h"
 #include "mfcx/widgets/PrintPreview.h"
 #include "mfcx/widgets/PrinterSettings.h"
@@ -570,6 +571,10 @@ bool CViewChart::PrintChart(QPrinter& printer)
     winx::CDIBSection own;
     if (band == nullptr && own.Create(QSize(1024, 1024), 32))
         band = &own;
+    // Declared before the painter, which ends an unfinished job first.
+    mfcx::CPrintFile file(printer);
+    if (!file.Begin())
+        return Refuse(file.GetError());
     QPainter painter;
     if (!painter.begin(&printer))
         return false;
@@ -594,6 +599,8 @@ bool CViewChart::PrintChart(QPrinter& printer)
         PrintHeaderAndFooter(painter, info.drawRect);
     }
     painter.end();
+    if (!file.Commit())
+        return Refuse(file.GetError());
     return true;
 }
 

@@ -34,6 +34,7 @@
 #include "testing/ScopedProfile.h"
 #include "testing/widgets/GoldenImage.h"
 #include "testing/widgets/PdfPrinting.h"
+#include "testing/widgets/ScriptedInteraction.h"
 #include "testing/TestData.h"
 #include "testing/widgets/WidgetTest.h"
 
@@ -966,6 +967,31 @@ TEST_F(BundledChart, PrintsTheChartWithHeadingAndFooter)
     EXPECT_TRUE(problems.empty());
 }
 
+// A chart printed onto a full disk says so, naming the file and the reason, and leaves no file.
+TEST_F(BundledChart, APrintOntoAFullDiskSaysWhyAndLeavesNoFile)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    zvtest::CScopedPdfPrinter restore{QString()};
+    {
+        zvtest::CScopedEnv hook("ZELVANE_PRINT_TO_PDF", QFile::encodeName(folder.path()).constData());
+        mfcx::CPrinterSettings::Get().Reset();
+    }
+    Open();
+    zvtest::CScriptedInteraction interaction;
+    {
+        zvtest::CScopedFullPdfDisk full;
+        ASSERT_TRUE(View().OnCmdMsg(mfcx::ID_FILE_PRINT_DIRECT, mfcx::ECmdCode::command, nullptr));
+    }
+    ASSERT_EQ(interaction.boxes.size(), 1);
+    EXPECT_EQ(interaction.boxes[0].text,
+              u"The printout could not be written to \"%1\": No space left on device."_s.arg(
+                  folder.filePath(u"print-0001.pdf"_s)));
+    EXPECT_EQ(interaction.boxes[0].type, mfcx::MB_ICONERROR);
+    EXPECT_TRUE(QDir(folder.path()).isEmpty()) << QDir(folder.path()).entryList().join(u' ').toStdString();
+    EXPECT_TRUE(problems.empty());
+}
+
 // Without a printer the chart prints through the print dialog into the PDF file the user names there;
 // the direct print asks too, as a PDF printer does.
 TEST_F(BundledChart, WithoutAPrinterPrintsToThePdfTheUserNames)
@@ -1020,6 +1046,8 @@ TEST_F(BundledChart, PrintPreviewHasTheHeadingAndFooter)
     const QString text = zvtest::PdfText(pdf).simplified();
     EXPECT_TRUE(text.contains(hv::CViewChart::GetPrintHeaderText().simplified())) << text.toStdString();
     EXPECT_TRUE(text.contains(QRegularExpression(u"Printed on \\S.* at\\s*\\S"_s))) << text.toStdString();
+    // The preview's own pages went into no file.
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{u"preview.pdf"_s});
     preview->close();
     QApplication::processEvents();
     EXPECT_TRUE(problems.empty());

@@ -1,5 +1,6 @@
 #include "mfcx/widgets/DoubleBuffer.h"
 
+#include "mfcx/widgets/PrintFile.h"
 #include "mfcx/widgets/PrinterSettings.h"
 #include "pmx/ProfilePrivate.h"
 #include "winx/draw/DIBSection.h"
@@ -567,6 +568,10 @@ bool CDoubleBuffer_Base::PrintDocument(QWidget* view, QPrinter& printer, bool pr
     winx::CDIBSection own;
     if (band == nullptr && own.Create(QSize(1024, 1024), 32))
         band = &own;
+    // Declared before the painter, which ends an unfinished job first.
+    CPrintFile file(printer);
+    if (!file.Begin())
+        return Refuse(file.GetError());
     QPainter painter;
     if (!painter.begin(&printer))
         return Refuse(u"The printer could not start the print job."_s);
@@ -585,6 +590,8 @@ bool CDoubleBuffer_Base::PrintDocument(QWidget* view, QPrinter& printer, bool pr
             return false;
     }
     painter.end();
+    if (!file.Commit())
+        return Refuse(file.GetError());
     return true;
 }
 } // namespace mfcx

@@ -139,8 +139,9 @@ public:
                    const QRect& source, bool preview);
 
     // Prints every page of the stored print parameters laid out on the printer (within its page range
-    // when one is chosen), bands drawn in the shared bitmap. False when a page could not be printed;
-    // the job is then aborted and the error says why.
+    // when one is chosen), bands drawn in the shared bitmap. False when a page could not be printed or
+    // the PDF file not written whole; the job is then aborted, no such file is left and the error says
+    // why.
     bool PrintDocument(QWidget* view, QPrinter& printer, bool preview);
 
     const CDoubleBufferParams& GetPrintParams() const { return m_params; }
@@ -161,10 +162,13 @@ public:
     static bool IsPainting();
     static bool IsPrinting();
 
+protected:
+    // Keeps the error for GetPrintError; false.
+    bool Refuse(const QString& error);
+
 private:
     // Why the stored print parameters cannot be laid out; empty when they can.
     QString CheckParams() const;
-    bool Refuse(const QString& error);
     void AbortJob(QPainter& printer);
 
     CDoubleBufferParams m_params;

@@ -1,12 +1,12 @@
 #include "mfcx/widgets/PrintPreview.h"
 
 #include "mfcx/widgets/DoubleBuffer.h"
+#include "mfcx/widgets/Interaction.h"
 #include "mfcx/widgets/PrinterSettings.h"
 
 #include <QAction>
 #include <QActionGroup>
 #include <QLabel>
-#include <QMessageBox>
 #include <QPageLayout>
 #include <QPrintDialog>
 #include <QPrintPreviewWidget>
@@ -199,7 +199,7 @@ void CPrintPreviewWnd::OnPrint()
         close();
         return;
     }
-    QMessageBox::warning(this, windowTitle(), m_error);
+    GetInteraction().MessageBox(this, m_error, windowTitle(), MB_OK | MB_ICONWARNING);
     // Another paper or resolution may have changed the pages.
     m_preview->updatePreview();
 }

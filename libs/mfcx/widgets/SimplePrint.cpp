@@ -3,6 +3,7 @@
 #include "env/ContextScope.h"
 #include "env/ErrorText.h"
 #include "mfcx/widgets/Interaction.h"
+#include "mfcx/widgets/PrintFile.h"
 #include "mfcx/widgets/PrinterSettings.h"
 #include "pmx/DescribeObject.h"
 #include "pmx/NumberText.h"
@@ -10,7 +11,6 @@
 
 #include <QApplication>
 #include <QCoreApplication>
-#include <QFile>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -96,17 +96,11 @@ void CSimplePrint::Print()
             throw CExceptionCancelled(PrintTr(u"Failed to print", __LINE__), QString(), __FILE__, __LINE__);
     }
 
-    // A job that does not finish leaves no PDF file behind: the file was begun by this job, and the
-    // painter's end, which writes it out, comes first (declared after, so destroyed before this).
-    struct CUnfinishedPdf
-    {
-        QString file;
-        ~CUnfinishedPdf()
-        {
-            if (!file.isEmpty())
-                QFile::remove(file);
-        }
-    } unfinished;
+    // A job that does not finish leaves no PDF file behind, and one whose file cannot be written whole
+    // says so.
+    CPrintFile file(*printer);
+    if (!file.Begin())
+        throw env::CExceptionUser(PrintTr(u"Failed to print", __LINE__), file.GetError(), __FILE__, __LINE__);
 
     CWaitCursor wait;
     QPainter dc;
@@ -117,9 +111,6 @@ void CSimplePrint::Print()
         const int error = errno;
         ThrowStartFailure(0, error != 0 ? win::Win32ErrorFromErrno(error) : 0);
     }
-    if (printer->outputFormat() == QPrinter::PdfFormat)
-        unfinished.file = printer->outputFileName();
-
     if (!Layout(dc))
     {
         printer->abort();
@@ -159,6 +150,9 @@ void CSimplePrint::Print()
         }
         if (!dc.end())
             FailPage(*printer, u"EndDoc "_s + env::GetLastErrorText(), __LINE__);
+        if (!file.Commit())
+            throw env::CExceptionUser(PrintTr(u"Failed to complete printing", __LINE__), file.GetError(),
+                                      __FILE__, __LINE__);
     }
     catch (...)
     {
@@ -177,7 +171,6 @@ void CSimplePrint::Print()
         }
         throw;
     }
-    unfinished.file.clear();
     m_client->EndPrinting();
 }
 } // namespace mfcx
