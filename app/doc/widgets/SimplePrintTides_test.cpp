@@ -249,10 +249,11 @@ TEST_F(SimplePrintTides, AFileThatCannotBeWrittenIsReportedWithItsNameAndReasonA
         CSimplePrintTides job(&client, u"Zelvane Table"_s, false);
         job.Print();
         ASSERT_EQ(m_problems.size(), 1u);
-        EXPECT_EQ(m_problems.front().description, row.description);
         const QString file = QDir(row.folder).filePath(u"print-0001.pdf"_s);
-        EXPECT_EQ(m_problems.front().details,
-                  u"The printout could not be written to \"%1\": %2."_s.arg(file, row.reason));
+        EXPECT_EQ(m_problems.front().description,
+                  row.description +
+                      u"\n\nThe printout could not be written to \"%1\": %2."_s.arg(file, row.reason));
+        EXPECT_TRUE(m_problems.front().details.isEmpty());
         EXPECT_TRUE(QDir(m_folder.path()).isEmpty())
             << QDir(m_folder.path()).entryList().join(u' ').toStdString();
     }
@@ -269,9 +270,9 @@ TEST_F(SimplePrintTides, AFullDiskIsReportedAndLeavesNoFileNeedsMount)
     CSimplePrintTides job(&client, u"Zelvane Table"_s, false);
     job.Print();
     ASSERT_EQ(m_problems.size(), 1u);
-    EXPECT_EQ(m_problems.front().details,
-              u"The printout could not be written to \"%1\": No space left on device."_s.arg(
-                  fs.Path(u"print-0001.pdf"_s)));
+    EXPECT_EQ(m_problems.front().description,
+              u"Failed to complete printing\n\nThe printout could not be written to \"%1\": No space left on "
+              u"device."_s.arg(fs.Path(u"print-0001.pdf"_s)));
     EXPECT_EQ(QDir(fs.Path()).entryList(QDir::Files | QDir::Hidden), QStringList{u"filler"_s});
 }
 

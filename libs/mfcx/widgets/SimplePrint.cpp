@@ -100,7 +100,8 @@ void CSimplePrint::Print()
     // says so.
     CPrintFile file(*printer);
     if (!file.Begin())
-        throw env::CExceptionUser(PrintTr(u"Failed to print", __LINE__), file.GetError(), __FILE__, __LINE__);
+        throw env::CExceptionUser(PrintTr(u"Failed to print", __LINE__) + u"\n\n"_s + file.GetError(),
+                                  QString(), __FILE__, __LINE__);
 
     CWaitCursor wait;
     QPainter dc;
@@ -151,8 +152,9 @@ void CSimplePrint::Print()
         if (!dc.end())
             FailPage(*printer, u"EndDoc "_s + env::GetLastErrorText(), __LINE__);
         if (!file.Commit())
-            throw env::CExceptionUser(PrintTr(u"Failed to complete printing", __LINE__), file.GetError(),
-                                      __FILE__, __LINE__);
+            throw env::CExceptionUser(PrintTr(u"Failed to complete printing", __LINE__) + u"\n\n"_s +
+                                          file.GetError(),
+                                      QString(), __FILE__, __LINE__);
     }
     catch (...)
     {

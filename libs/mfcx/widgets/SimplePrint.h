@@ -6,10 +6,10 @@
 // Print throws env::CExceptionUser: "No application found", "No printer found", "Failed to print" (the
 // job could not start; the margins leave no body; its PDF file cannot be made), "Failed to complete
 // printing" (a page could not be started or the document finished, a page took none of the content
-// while the client had more, or the PDF file could not be written whole; the details name the file and
-// the reason); and CExceptionCancelled when the job was cancelled as it started, so that callers end
-// quietly. A job that fails leaves no PDF file. Once the client's BeginPrinting has returned, its
-// EndPrinting follows on every path, failures too.
+// while the client had more, or the PDF file could not be written whole; a PDF file's failure is
+// followed by the file and the reason); and CExceptionCancelled when the job was cancelled as it started, so
+// that callers end quietly. A job that fails leaves no PDF file. Once the client's BeginPrinting has
+// returned, its EndPrinting follows on every path, failures too.
 
 #include "env/Exception.h"
 #include "mfcx/widgets/PrintPageInfo.h"

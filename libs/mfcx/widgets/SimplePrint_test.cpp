@@ -338,10 +338,11 @@ TEST_F(SimplePrint, AJobThatCannotStartFailsToPrint)
     }
     catch (const env::CExceptionUser& e)
     {
-        EXPECT_EQ(e.GetDescription(), u"Failed to print"_s);
-        EXPECT_EQ(e.GetDetails(),
-                  u"The printout could not be written to \"%1\": No such file or directory."_s.arg(
-                      m_temp.filePath(u"no such folder/out.pdf"_s)));
+        EXPECT_EQ(
+            e.GetDescription(),
+            u"Failed to print\n\nThe printout could not be written to \"%1\": No such file or directory."_s
+                .arg(m_temp.filePath(u"no such folder/out.pdf"_s)));
+        EXPECT_TRUE(e.GetDetails().isEmpty());
     }
     EXPECT_EQ(client.begins, 0);
     EXPECT_EQ(client.ends, 0);
