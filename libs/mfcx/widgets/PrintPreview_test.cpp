@@ -3,9 +3,12 @@
 #include "mfcx/widgets/DoubleBuffer.h"
 #include "pmx/ProfilePrivate.h"
 #include "testing/ScopedProfile.h"
+#include "testing/widgets/PdfPrinting.h"
+#include "testing/widgets/ScriptedInteraction.h"
 #include "testing/widgets/WidgetTest.h"
 
 #include <QAction>
+#include <QDir>
 #include <QFile>
 #include <QPageLayout>
 #include <QPainter>
@@ -234,6 +237,30 @@ TEST_F(PrintPreview, AnUnprintableSettingShowsWhyInsteadOfPages)
     SetUpA5(paper, m_temp.filePath(u"refused.pdf"_s));
     EXPECT_FALSE(preview.PrintTo(paper));
     EXPECT_FALSE(QFile::exists(paper.outputFileName()));
+}
+
+// The preview's Print onto a full disk says why in a message box, leaves no file and keeps the preview
+// open for another try.
+TEST_F(PrintPreview, APrintOntoAFullDiskSaysWhyAndLeavesNoFile)
+{
+    zvtest::CScriptedInteraction interaction;
+    AreaView view;
+    PrepareArea(view);
+    QPrinter printer(QPrinter::HighResolution);
+    const QString file = m_temp.filePath(u"paper.pdf"_s);
+    SetUpA5(printer, file);
+    CPrintPreviewWnd preview(view, &view, &printer);
+    preview.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&preview));
+    zvtest::CScopedFullPdfDisk full;
+    zvtest::AnswerPrintDialog(file);
+    preview.GetAction(CPrintPreviewWnd::Print)->trigger();
+    const QString why = u"The printout could not be written to \"%1\": No space left on device."_s.arg(file);
+    ASSERT_EQ(interaction.boxes.size(), 1);
+    EXPECT_EQ(interaction.boxes[0].text, why);
+    EXPECT_EQ(interaction.boxes[0].type, MB_OK | MB_ICONWARNING);
+    EXPECT_TRUE(preview.isVisible());
+    EXPECT_TRUE(QDir(m_temp.path()).isEmpty()) << QDir(m_temp.path()).entryList().join(u' ').toStdString();
 }
 
 namespace
