@@ -1,5 +1,6 @@
 #include "mfcx/widgets/PrintFile.h"
 
+#include "env/ContextScope.h"
 #include "win/AtomicFile.h"
 
 #include <QByteArray>
@@ -86,7 +87,9 @@ bool CPrintFile::Fail(const QString& reason)
 
 QString CPrintFile::GetError() const
 {
-    return u"The printout could not be written to \"%1\": %2."_s.arg(m_file, m_reason);
+    return QString::fromUtf16(
+               env::TranslateText(u"The printout could not be written to \"%1\": %2.", __FILE__, __LINE__))
+        .arg(m_file, m_reason);
 }
 
 bool CPrintFile::Begin()
@@ -128,7 +131,8 @@ bool CPrintFile::Commit()
     if (::fstat(m_memory, &printed) != 0)
         return Fail(qt_error_string(errno));
     if (printed.st_size == 0 || !IsWholePdf(m_memory, printed.st_size))
-        return Fail(u"The printer did not finish the document"_s);
+        return Fail(QString::fromUtf16(
+            env::TranslateText(u"The printer did not finish the document", __FILE__, __LINE__)));
     QByteArray chunk(1 << 20, '\0');
     for (qint64 offset = 0; offset < printed.st_size;)
     {

@@ -9,6 +9,8 @@
 // has one: it is the default printer of a machine without one, and takes each job as a new PDF file in
 // the user's documents folder unless the print dialog names another file.
 //
+// A job's PDF file appears whole as the job ends, or not at all when the job fails (CPrintFile).
+//
 // Test hook: when the environment variable ZELVANE_PRINT_TO_PDF names a folder, that folder stands in
 // for the system's default printer.
 
