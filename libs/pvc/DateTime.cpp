@@ -649,6 +649,27 @@ void CDateTime::Serialize(arch::CArchive& ar)
     else
         ar << m_days;
 }
+CSupportedYears::CSupportedYears(const CTimeZone& zone, int mode) noexcept
+    : m_first(CDateTime::FromLocalResolved(GetDayNumber(kFirstYear, 1, 1), zone, mode)),
+      m_last(CDateTime::FromLocalResolved(GetDayNumber(kLastYear, 12, 31) + GetTimeOfDay(23, 59, 0, 0), zone,
+                                          mode))
+{
+}
+
+bool CSupportedYears::Contains(const CDateTime& time) const noexcept
+{
+    const double value = time.GetValue();
+    return !time.IsUninitialised() && value >= m_first.GetValue() - HalfMillisecond &&
+           value <= m_last.GetValue() + HalfMillisecond;
+}
+
+CDateTime CSupportedYears::Clamp(const CDateTime& time) const noexcept
+{
+    if (time.IsUninitialised() || Contains(time))
+        return time;
+    return time < m_first ? m_first : m_last;
+}
+
 } // namespace pvc
 
 namespace pmx

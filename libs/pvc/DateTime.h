@@ -190,6 +190,32 @@ public:
 
 // With the stream's formatter (CIosDefaultFormatter until another is installed).
 std::wostream& operator<<(std::wostream& stream, const CDateTime& value);
+
+// The years times are entered, shown and predicted for: the four-digit years of the calendar, which is
+// what a date-time box shows. Far beyond them the astronomy behind the predictions no longer holds.
+inline constexpr int kFirstYear = 1;
+inline constexpr int kLastYear = 9999;
+
+// The times whose local date lies in those years, in a zone and daylight-saving mode: a time in range
+// shows there with a year the box takes. The ends are whole minutes; half a millisecond either side of
+// them still counts, so that a time built from the ends' parts or truncated to them is in range.
+class CSupportedYears
+{
+public:
+    CSupportedYears(const CTimeZone& zone, int mode) noexcept;
+
+    // The first minute of kFirstYear and the last of kLastYear, local to the zone.
+    const CDateTime& GetFirst() const noexcept { return m_first; }
+    const CDateTime& GetLast() const noexcept { return m_last; }
+    // False for an uninitialised time.
+    bool Contains(const CDateTime& time) const noexcept;
+    // The time, or the end it lies beyond; an uninitialised time stays uninitialised.
+    CDateTime Clamp(const CDateTime& time) const noexcept;
+
+private:
+    CDateTime m_first;
+    CDateTime m_last;
+};
 } // namespace pvc
 
 namespace pmx

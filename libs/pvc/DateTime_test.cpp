@@ -12,6 +12,7 @@
 #include <cstring>
 #include <limits>
 #include <sstream>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 using pvc::CDateTime;
@@ -697,3 +698,60 @@ TEST(DateTime, ArchiveHoldsTheRawDouble)
     EXPECT_EQ(b, second);
 }
 } // namespace
+
+// The ends of the supported years are the first and the last minute local to the zone, so that every time
+// in range shows with a four-digit year there (Sydney is in daylight time over the turn of the year).
+TEST(DateTime, SupportedYearsEndAtTheFirstAndLastLocalMinute)
+{
+    const struct
+    {
+        const char* name;
+        CTimeZone zone;
+    } zones[] = {{"UTC", CTimeZone::GetDefault()},
+                 {"UTC+14", CTimeZone::FromUtcOffset(CDateTimeSpan::FromDays(14 * Hour))},
+                 {"UTC-12", CTimeZone::FromUtcOffset(CDateTimeSpan::FromDays(-12 * Hour))},
+                 {"Sydney", Sydney()}};
+    for (const auto& z : zones)
+    {
+        SCOPED_TRACE(z.name);
+        const pvc::CSupportedYears years(z.zone, Automatic);
+        const auto local = [&](int year, int month, int day, int hour, int minute)
+        {
+            return CDateTime::FromLocalResolved(
+                pvc::GetDayNumber(year, month, day) + pvc::GetTimeOfDay(hour, minute, 0, 0), z.zone, Automatic);
+        };
+        int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+        double ms = 0;
+        years.GetFirst().GetDate(year, month, day, z.zone, Automatic);
+        years.GetFirst().GetTime(hour, minute, second, ms, z.zone, Automatic);
+        EXPECT_EQ(std::vector<int>({year, month, day, hour, minute}), std::vector<int>({1, 1, 1, 0, 0}));
+        years.GetLast().GetDate(year, month, day, z.zone, Automatic);
+        years.GetLast().GetTime(hour, minute, second, ms, z.zone, Automatic);
+        EXPECT_EQ(std::vector<int>({year, month, day, hour, minute}),
+                  std::vector<int>({9999, 12, 31, 23, 59}));
+
+        const struct
+        {
+            CDateTime time;
+            bool in;
+            CDateTime clamped;
+        } cases[] = {
+            {local(1, 1, 1, 0, 0), true, local(1, 1, 1, 0, 0)},
+            {local(9999, 12, 31, 23, 59), true, local(9999, 12, 31, 23, 59)},
+            {local(2026, 6, 1, 12, 0), true, local(2026, 6, 1, 12, 0)},
+            {local(10000, 1, 1, 0, 0), false, years.GetLast()},
+            {local(9999, 12, 31, 23, 59) + CDateTimeSpan::FromDays(2 * OneMs), false, years.GetLast()},
+            {local(1, 1, 1, 0, 0) + CDateTimeSpan::FromDays(-2 * OneMs), false, years.GetFirst()},
+            {local(0, 12, 31, 18, 0), false, years.GetFirst()},
+            {CDateTime(1e12), false, years.GetLast()},
+            {CDateTime(-1e12), false, years.GetFirst()},
+            {CDateTime(), false, CDateTime()},
+        };
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(c.time.GetValue());
+            EXPECT_EQ(years.Contains(c.time), c.in);
+            EXPECT_EQ(years.Clamp(c.time), c.clamped);
+        }
+    }
+}

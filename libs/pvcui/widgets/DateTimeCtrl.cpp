@@ -10,6 +10,8 @@
 #include "win/FrameworkException.h"
 #include "winx/SystemVersion.h"
 
+#include <QKeyEvent>
+
 #include <algorithm>
 #include <optional>
 
@@ -313,7 +315,7 @@ void CDateTimeCtrl::BuildTokens()
         }
         case P::YearPart:
         {
-            auto year = std::make_unique<CTokYear>(part.type, m_earliestYear, 9999, Tr(u"yyyy"));
+            auto year = std::make_unique<CTokYear>(part.type, m_earliestYear, pvc::kLastYear, Tr(u"yyyy"));
             m_yearToken = year.get();
             AddToken(std::move(year));
             break;
@@ -596,9 +598,9 @@ bool CDateTimeCtrl::AskEarlyDates()
     m_earlyDatesAnswered = true;
     if (answer == mfcx::IDYES)
     {
-        m_earliestYear = 1;
+        m_earliestYear = pvc::kFirstYear;
         if (m_yearToken)
-            m_yearToken->SetMinimum(1);
+            m_yearToken->SetMinimum(pvc::kFirstYear);
         return true;
     }
     m_earliestYear = kGregorianYear;
@@ -624,7 +626,7 @@ bool CDateTimeCtrl::ValidateValue(bool interactive)
     const int length = m == Unset ? 31 : CDateTimeFormatter::GetDaysInMonth(y == Unset ? kLeapYear : y, m);
     const bool tooBig = d != Unset && d > length;
     if (!interactive)
-        return !tooBig;
+        return !tooBig && IsPartsValueInRange();
     if (tooBig)
     {
         QString message;
@@ -632,6 +634,11 @@ bool CDateTimeCtrl::ValidateValue(bool interactive)
                            U16(m_monthList.GetKeyText(m)), U16(Padded(y == Unset ? kLeapYear : y, true, 4)),
                            U16(QString::number(length)));
         mfcx::GetInteraction().MessageBox(this, message, window()->windowTitle(), mfcx::MB_ICONINFORMATION);
+        return false;
+    }
+    if (!IsPartsValueInRange())
+    {
+        ShowRangeMessage();
         return false;
     }
     if (!HasPart(P::Hour12Part) && !HasPart(P::Hour24Part))
@@ -692,6 +699,11 @@ pvc::CDateTime CDateTimeCtrl::GetValue() const
 {
     if (!IsValueValid())
         return pvc::CDateTime();
+    return GetPartsValue();
+}
+
+pvc::CDateTime CDateTimeCtrl::GetPartsValue() const
+{
     CDateTimeFormatter::CParts parts = m_parts;
     CGetPartsIterator tokens(*this);
     while (tokens.Next())
@@ -699,6 +711,37 @@ pvc::CDateTime CDateTimeCtrl::GetValue() const
     pvc::CDateTime value;
     GetFormatter()->FromParts(parts, value);
     return value;
+}
+
+void CDateTimeCtrl::SetValueRange(const pvc::CDateTime& first, const pvc::CDateTime& last)
+{
+    m_rangeFirst = first;
+    m_rangeLast = last;
+    // The text's validity follows the range without a message to the owner: nothing was edited.
+    const CSetPartsIterator quiet(*this, true);
+    RefreshText();
+}
+
+bool CDateTimeCtrl::IsPartsValueInRange() const
+{
+    if (m_rangeFirst.IsUninitialised() || m_rangeLast.IsUninitialised())
+        return true;
+    // Words still missing are the tokens' concern.
+    const pvc::CDateTime value = GetPartsValue();
+    if (value.IsUninitialised())
+        return true;
+    constexpr double kHalfMillisecond = 0.5 / 86'400'000;
+    return value.GetValue() >= m_rangeFirst.GetValue() - kHalfMillisecond &&
+           value.GetValue() <= m_rangeLast.GetValue() + kHalfMillisecond;
+}
+
+void CDateTimeCtrl::ShowRangeMessage()
+{
+    const auto formatter = GetFormatter();
+    const QString message =
+        Tr(u"Enter a date and time between %1 and %2")
+            .arg(FormatDateTime(m_rangeFirst, *formatter), FormatDateTime(m_rangeLast, *formatter));
+    mfcx::GetInteraction().MessageBox(this, message, window()->windowTitle(), mfcx::MB_ICONWARNING);
 }
 
 void CDateTimeCtrl::Paste()
@@ -719,15 +762,49 @@ void CDateTimeCtrl::Paste()
             CMultiWordEdit::Paste();
             return;
         }
+        const pvc::CDateTime before = GetValue();
         int start = 0, end = 0;
         Surface().GetSel(start, end);
         if (!ReplaceSelection(start, end, normalised))
             Beep();
+        // A whole time beyond the range is refused as a whole, not left in the words without a value.
+        if (!IsPartsValueInRange())
+        {
+            if (!before.IsUninitialised())
+                SetValue(before);
+            ShowRangeMessage();
+        }
     }
     catch (const win::CException&)
     {
         // A failed paste leaves the words as far as they got.
     }
+}
+
+void CDateTimeCtrl::keyPressEvent(QKeyEvent* event)
+{
+    // A digit after a full year would pass on to the next word ("10000" would read as the year 1000 and
+    // an hour of 0): the year takes no more digits, and says which years it takes.
+    const QString typed = event->text();
+    const int year = FindPartToken(P::YearPart);
+    if (m_yearToken && year >= 0 && year == GetCurrent() && !isReadOnly() && typed.size() == 1 &&
+        typed[0] >= u'0' && typed[0] <= u'9' &&
+        !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) &&
+        !m_yearToken->IsShowingPrompt() &&
+        m_yearToken->m_text.size() >= m_yearToken->Format(m_yearToken->GetMax()).size())
+    {
+        int start = 0, end = 0, first = 0, last = 0;
+        Surface().GetSel(start, end);
+        GetTokenExtent(year, first, last);
+        int ignored = 0;
+        const QString message = m_yearToken->Parse(m_yearToken->m_text + typed, ignored);
+        if (start == end && end == last && !message.isEmpty())
+        {
+            mfcx::GetInteraction().MessageBox(this, message, window()->windowTitle(), mfcx::MB_ICONWARNING);
+            return;
+        }
+    }
+    CMultiWordEdit::keyPressEvent(event);
 }
 
 bool CDateTimeCtrl::event(QEvent* event)

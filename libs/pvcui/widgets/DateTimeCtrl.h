@@ -1,8 +1,9 @@
 #pragma once
 // A calendar date and time of day entered as words in the locale's layout from a date-time formatter:
 // day, month and weekday kept consistent, carries when stepping, lists for month, year and AM/PM, pasted
-// times fitted to the control's seconds, a one-time question before dates earlier than 1753 and a
-// question that settles a local time in the hour repeated at the end of daylight saving time.
+// times fitted to the control's seconds, a one-time question before dates earlier than 1753, a
+// question that settles a local time in the hour repeated at the end of daylight saving time, and an
+// optional range of times outside which the text holds no value.
 
 #include "mfcx/widgets/MultiWordEdit.h"
 #include "mfcx/widgets/MultiWordEditPopup.h"
@@ -104,6 +105,10 @@ public:
     void SetValue(const pvc::CDateTime& value);
     // Uninitialised while invalid.
     pvc::CDateTime GetValue() const;
+    // Times outside first to last (half a millisecond either side still counts) leave the text without a
+    // value; checking it, or pasting such a time, says the range. Uninitialised ends: no range. Setting the
+    // range sends no message.
+    void SetValueRange(const pvc::CDateTime& first, const pvc::CDateTime& last);
 
     bool ValidateValue(bool interactive) override;
 
@@ -120,6 +125,7 @@ protected:
     void PreparePartPopup(int partType) override;
     void OnPartChanged(int partType) override;
     bool event(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void Paste() override;
 
 private:
@@ -128,6 +134,10 @@ private:
     void OnCalendarMonthStep(int delta);
     void SetAmPmFromList(int amPm);
     bool AskEarlyDates();
+    // The time the words make, whether or not they check; uninitialised while one is missing.
+    pvc::CDateTime GetPartsValue() const;
+    bool IsPartsValueInRange() const;
+    void ShowRangeMessage();
 
     std::shared_ptr<CDateTimeFormatterDB> m_database;
     SDateTimeFormatSettings m_settingsInUse;
@@ -141,6 +151,8 @@ private:
     bool m_earlyDatesShowing = false;
     CTokYear* m_yearToken = nullptr;
     int m_lastAcceptedYear = 2000;
+    pvc::CDateTime m_rangeFirst;
+    pvc::CDateTime m_rangeLast;
     CDateTimeCtrlPopup m_calendar;
     mfcx::CMultiWordEditPopup m_monthList;
     mfcx::CMultiWordEditPopup m_yearList;

@@ -14,6 +14,7 @@
 #include <QTextCursor>
 
 #include <chrono>
+#include <functional>
 
 namespace
 {
@@ -452,4 +453,85 @@ TEST_F(DateTimeCtrl, AYearPastTheLastIsRefusedPastedOrTyped)
     const int year = control.GetPart(P::YearPart);
     EXPECT_LE(year, 9999);
     EXPECT_TRUE(control.GetValue().IsUninitialised() || control.GetValue() < Utc(10000, 1, 1, 0, 0));
+}
+
+// With a range, a time beyond it holds no value however it came: typed, it waits for the check, which
+// names the range; pasted, it is refused at once and the box keeps its time. A fifth digit after a full
+// year is refused with the years the box takes rather than passed on to the hour.
+TEST_F(DateTimeCtrl, TimesBeyondTheRangeAndLongYearsAreRefusedWithAMessage)
+{
+    pmx::CFixedLocaleProvider british = pmx::CFixedLocaleProvider::EnglishUS();
+    british.SetItem(LOCALE_SLONGDATE, QStringLiteral("dddd, d MMMM yyyy"));
+    british.SetItem(LOCALE_STIMEFORMAT, QStringLiteral("HH:mm"));
+    const pmx::CScopedLocaleProvider scope(british);
+    database->SetLocale(LOCALE_USER_DEFAULT);
+    Place(2, 2);
+    control.SetNotifyMessages(0x8029, 0, &dialog);
+    const CDateTime kept = Utc(2026, 3, 5, 10, 0);
+    const QString range = QStringLiteral(
+        "Enter a date and time between Saturday, 1 January 2000 00:00 and Tuesday, 31 December 2030 23:59");
+    const auto paste = [&](const QString& text)
+    {
+        Focus();
+        QTest::keyClick(&control, Qt::Key_A, Qt::ControlModifier);
+        {
+            winx::CClipboard clipboard(false);
+            ASSERT_TRUE(clipboard.SetText(text));
+        }
+        QTest::keyClick(&control, Qt::Key_V, Qt::ControlModifier);
+    };
+    const struct
+    {
+        const char* name;
+        std::function<void()> act;
+        CDateTime value; // uninitialised: no value until the text changes
+        QString text;
+        QString message; // of the act itself; empty for none
+        QString checked; // of ValidateAll afterwards; empty when it passes
+    } cases[] = {
+        {"typed past the end", [&] { Type(QStringLiteral("2031"), P::YearPart); }, CDateTime(),
+         QStringLiteral("Wednesday, 5 March 2031 10:00"), QString(), range},
+        {"pasted past the end", [&] { paste(QStringLiteral("Wednesday, 1 January 2031 00:00")); }, kept,
+         QStringLiteral("Thursday, 5 March 2026 10:00"), range, QString()},
+        {"pasted before the start", [&] { paste(QStringLiteral("Friday, 31 December 1999 23:59")); }, kept,
+         QStringLiteral("Thursday, 5 March 2026 10:00"), range, QString()},
+        {"pasted at the end", [&] { paste(QStringLiteral("Tuesday, 31 December 2030 23:59")); },
+         Utc(2030, 12, 31, 23, 59), QStringLiteral("Tuesday, 31 December 2030 23:59"), QString(), QString()},
+        {"a fifth year digit", [&] { Type(QStringLiteral("20261"), P::YearPart); }, kept,
+         QStringLiteral("Thursday, 5 March 2026 10:00"), QStringLiteral("Enter a year between 1000 and 9999"),
+         QString()},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        control.SetValueRange(CDateTime(), CDateTime());
+        control.SetValue(kept);
+        control.SetValueRange(Utc(2000, 1, 1, 0, 0), Utc(2030, 12, 31, 23, 59));
+        dialog.Take();
+        interaction.boxes.clear();
+        c.act();
+        EXPECT_EQ(control.GetValue(), c.value);
+        EXPECT_EQ(control.toPlainText(), c.text);
+        ASSERT_EQ(interaction.boxes.size(), c.message.isEmpty() ? 0 : 1);
+        if (!c.message.isEmpty())
+        {
+            EXPECT_EQ(interaction.boxes.back().text, c.message);
+        }
+        interaction.boxes.clear();
+        EXPECT_EQ(control.ValidateAll(), c.checked.isEmpty());
+        ASSERT_EQ(interaction.boxes.size(), c.checked.isEmpty() ? 0 : 1);
+        if (!c.checked.isEmpty())
+        {
+            EXPECT_EQ(interaction.boxes.back().text, c.checked);
+        }
+    }
+
+    // A range that leaves the shown time outside takes its value away without telling the owner.
+    control.SetValue(kept);
+    dialog.Take();
+    control.SetValueRange(Utc(2027, 1, 1, 0, 0), Utc(2030, 12, 31, 23, 59));
+    EXPECT_TRUE(control.GetValue().IsUninitialised());
+    control.SetValueRange(Utc(2000, 1, 1, 0, 0), Utc(2030, 12, 31, 23, 59));
+    EXPECT_EQ(control.GetValue(), kept);
+    EXPECT_TRUE(dialog.Take().empty());
 }
