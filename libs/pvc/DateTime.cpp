@@ -652,15 +652,17 @@ void CDateTime::Serialize(arch::CArchive& ar)
 CSupportedYears::CSupportedYears(const CTimeZone& zone, int mode) noexcept
     : m_first(CDateTime::FromLocalResolved(GetDayNumber(kFirstYear, 1, 1), zone, mode)),
       m_last(CDateTime::FromLocalResolved(GetDayNumber(kLastYear, 12, 31) + GetTimeOfDay(23, 59, 0, 0), zone,
-                                          mode))
+                                          mode)),
+      m_end(CDateTime::FromLocalResolved(GetDayNumber(kLastYear + 1, 1, 1), zone, mode))
 {
 }
 
 bool CSupportedYears::Contains(const CDateTime& time) const noexcept
 {
+    // The last half millisecond of the years already shows as the next year.
     const double value = time.GetValue();
     return !time.IsUninitialised() && value >= m_first.GetValue() - HalfMillisecond &&
-           value <= m_last.GetValue() + HalfMillisecond;
+           value < m_end.GetValue() - HalfMillisecond;
 }
 
 CDateTime CSupportedYears::Clamp(const CDateTime& time) const noexcept

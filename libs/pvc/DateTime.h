@@ -197,8 +197,8 @@ inline constexpr int kFirstYear = 1;
 inline constexpr int kLastYear = 9999;
 
 // The times whose local date lies in those years, in a zone and daylight-saving mode: a time in range
-// shows there with a year the box takes. The ends are whole minutes; half a millisecond either side of
-// them still counts, so that a time built from the ends' parts or truncated to them is in range.
+// shows there with a year the box takes. Half a millisecond before the first minute still counts, so that
+// a time truncated to it is in range.
 class CSupportedYears
 {
 public:
@@ -215,6 +215,8 @@ public:
 private:
     CDateTime m_first;
     CDateTime m_last;
+    // The first minute of the year after.
+    CDateTime m_end;
 };
 } // namespace pvc
 

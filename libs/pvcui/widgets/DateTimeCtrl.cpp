@@ -613,7 +613,7 @@ bool CDateTimeCtrl::AskEarlyDates()
 bool CDateTimeCtrl::ValidateValue(bool interactive)
 {
     const int y = GetPart(P::YearPart);
-    if (y != Unset && y < kGregorianYear)
+    if (y != Unset && y < kGregorianYear && !m_settingValue)
     {
         if (m_earlyDatesShowing)
             return IsValueValid();
@@ -685,11 +685,19 @@ void CDateTimeCtrl::SetValue(const pvc::CDateTime& value)
         GetFormatter()->ToParts(parts, value);
     // The value's own daylight-saving reading comes with it, so a time in the repeated hour reads back.
     m_parts = parts;
+    // A time the program shows holds as it is: a year before the earliest the user may type stays valid
+    // while it shows, and the question about early dates waits for the user's own edit.
+    const int shownYear = parts.Get(P::YearPart);
+    if (m_yearToken)
+        m_yearToken->SetMinimum(shownYear != Unset && shownYear < m_earliestYear ? pvc::kFirstYear
+                                                                                 : m_earliestYear);
+    m_settingValue = true;
     {
         CSetPartsIterator tokens(*this, true);
         while (tokens.Next())
             tokens.SetValue(parts.Get(tokens.GetPart()));
     }
+    m_settingValue = false;
     const int year = GetPart(P::YearPart);
     if (year != Unset && year >= kGregorianYear)
         m_lastAcceptedYear = year;
@@ -726,7 +734,10 @@ bool CDateTimeCtrl::IsPartsValueInRange() const
 {
     if (m_rangeFirst.IsUninitialised() || m_rangeLast.IsUninitialised())
         return true;
-    // Words still missing are the tokens' concern.
+    // Words missing or refused are the tokens' concern.
+    for (int i = 0; i < GetTokenCount(); ++i)
+        if (!GetToken(i).m_fixed && !GetToken(i).Check(false).isEmpty())
+            return true;
     const pvc::CDateTime value = GetPartsValue();
     if (value.IsUninitialised())
         return true;

@@ -149,6 +149,7 @@ private:
     int m_earliestYear = 1000;
     bool m_earlyDatesAnswered = false;
     bool m_earlyDatesShowing = false;
+    bool m_settingValue = false;
     CTokYear* m_yearToken = nullptr;
     int m_lastAcceptedYear = 2000;
     pvc::CDateTime m_rangeFirst;
