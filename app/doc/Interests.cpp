@@ -3,7 +3,7 @@
 #include "core/ApplicationValueFormats.h"
 #include "doc/Predictor.h"
 #include "pmx/ProfilePrivate.h"
-#include "pvc/Calendar.h"
+#include "pvcui/DateTimeFormatterDB.h"
 
 #include <cmath>
 
@@ -57,6 +57,13 @@ void SetTimeZoneMode(int mode, CInterest_TimeZone* sender)
 void NotifyTimeZoneChanged(CInterest_TimeZone* sender)
 {
     LoadTimeZoneMode();
+    // The last minute of the years in UTC is in the next year an hour east: the box could not show it.
+    const pvc::CDateTime kept = GetPredictionTimeRange().Clamp(PredictionTime());
+    if (kept != PredictionTime())
+    {
+        PredictionTime() = kept;
+        CInterest_PredictionTime::GetMonitor().Notify(nullptr);
+    }
     CInterest_TimeZone::GetMonitor().Notify(sender);
 }
 
@@ -106,19 +113,26 @@ QString GetSystemTimeZoneName(const pvc::CDateTime& t)
 
 // Prediction time.
 
+pvc::CSupportedYears GetPredictionTimeRange()
+{
+    const pvcui::SDateTimeFormatSettings& box = GetApplicationDateTimes()->GetSettings();
+    return pvc::CSupportedYears(box.zone, box.dstMode);
+}
+
 bool IsSupportedPredictionTime(const pvc::CDateTime& time)
 {
-    const double first = pvc::GetDayNumber(1, 1, 1) - 1.0;
-    const double end = pvc::GetDayNumber(10000, 1, 1) + 1.0;
-    return !time.IsUninitialised() && time.GetValue() >= first && time.GetValue() < end;
+    return GetPredictionTimeRange().Contains(time);
 }
 
 void SetPredictionTime(const pvc::CDateTime& time, CInterest_PredictionTime* sender)
 {
-    if (!time.IsUninitialised() && !IsSupportedPredictionTime(time))
+    const pvc::CSupportedYears range = GetPredictionTimeRange();
+    if (!time.IsUninitialised() && !range.Contains(time))
         return;
     const pvc::CDateTime later = time.AddSpan(pvc::CDateTime::FromDayAndTime(0, 0, 0, 0, 1));
-    PredictionTime() = later.Truncate(pvc::CDateTime::Minute, pvc::CTimeZone(), pvc::CDateTime::AutomaticDst);
+    // The millisecond added to the last minute's last moment would reach the year after.
+    PredictionTime() =
+        range.Clamp(later.Truncate(pvc::CDateTime::Minute, pvc::CTimeZone(), pvc::CDateTime::AutomaticDst));
     CInterest_PredictionTime::GetMonitor().Notify(sender);
 }
 

@@ -143,6 +143,8 @@ using CInterest_Clearance = CInterest<CSink_Clearance>;
 // Time-zone modes of the application: 0 UTC, 1 the computer's zone. A stored 2 (a station's zone,
 // which only a display chooser can hold) reads as 0; any other number is kept as read.
 void SetTimeZoneMode(int mode, CInterest_TimeZone* sender);
+// Reloads the mode and tells the listeners; a prediction time beyond the range in the new zone first
+// stops at its end, and the prediction-time listeners hear of it.
 void NotifyTimeZoneChanged(CInterest_TimeZone* sender);
 void LoadTimeZoneMode();
 int GetTimeZoneMode();
@@ -154,11 +156,13 @@ QString GetUtcTimeZoneName();
 // for any other computer zone.
 QString GetSystemTimeZoneName(const pvc::CDateTime& t);
 
-// Whether predictions can be made for the time: the years the time box takes (1 to 9999), with a day to
-// spare either side for the box's zone. Far beyond them the astronomy behind every page stops holding.
+// The times predictions are made for: the supported years (pvc::kFirstYear to pvc::kLastYear) local to the
+// zone the prediction time box shows, the application's date-time zone. Every time in it shows in the box
+// as it is; far beyond it the astronomy behind every page stops holding.
+pvc::CSupportedYears GetPredictionTimeRange();
 bool IsSupportedPredictionTime(const pvc::CDateTime& time);
-// Stores the time plus a millisecond truncated to the minute; a time outside the supported years changes
-// nothing.
+// Stores the time plus a millisecond truncated to the minute (kept within the range); a time outside the
+// range changes nothing.
 void SetPredictionTime(const pvc::CDateTime& time, CInterest_PredictionTime* sender);
 pvc::CDateTime GetPredictionTime();
 

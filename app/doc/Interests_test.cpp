@@ -1,5 +1,7 @@
 #include "doc/Interests.h"
 
+#include "core/ApplicationValueFormats.h"
+#include "core/FormatterDBs.h"
 #include "doc/Predictor.h"
 #include "doc/SystemZoneWatcher.h"
 #include "pmx/ProfilePrivate.h"
@@ -292,5 +294,61 @@ TEST(Interests, AChangedSystemZoneReachesTheListenersOutsideUtc)
     view.calls = 0;
     EXPECT_TRUE(watcher.Poll()); // back to Berlin, but times are in UTC
     EXPECT_EQ(view.calls, 0);
+}
+// The prediction time stays within the years the time box shows in its zone: a time beyond them is not
+// taken, the last minute is, and a change of zone that would carry the time beyond them stops it at the end.
+TEST(Interests, ThePredictionTimeStaysWithinTheYearsOfTheBoxsZone)
+{
+    zvtest::CScopedProfile profile;
+    hv::SValueFormats formats{hv::CreateFormatterDBs()};
+    hv::SetApplicationValueFormats(&formats);
+    hv::SetTimeZoneMode(0, nullptr);
+    const pvc::CDateTime last = InterestsUtc(9999, 12, 31, 23, 59, 0, 0);
+    const pvc::CDateTime first = InterestsUtc(1, 1, 1, 0, 0, 0, 0);
+    const pvc::CDateTime middle = InterestsUtc(2026, 6, 1, 12, 0, 0, 0);
+    const struct
+    {
+        pvc::CDateTime in;
+        pvc::CDateTime out;
+    } cases[] = {
+        {last, last},
+        {InterestsUtc(9999, 12, 31, 23, 59, 59, 998), last},
+        {InterestsUtc(10000, 1, 1, 0, 0, 0, 0), middle},
+        {first, first},
+        {InterestsUtc(0, 12, 31, 23, 59, 0, 0), middle},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.in.ToText().toStdString());
+        hv::SetPredictionTime(middle, nullptr);
+        EXPECT_EQ(hv::IsSupportedPredictionTime(c.in), c.out != middle);
+        hv::SetPredictionTime(c.in, nullptr);
+        EXPECT_NEAR(hv::GetPredictionTime().GetValue(), c.out.GetValue(), 1e-8);
+    }
+
+    const struct
+    {
+        const char* zone;
+        pvc::CDateTime before;
+        pvc::CDateTime after; // local: the end of the years there
+    } switches[] = {
+        {"ZVT-9", InterestsUtc(9999, 12, 31, 20, 0, 0, 0), InterestsUtc(9999, 12, 31, 14, 59, 0, 0)},
+        {"ZVT+9", InterestsUtc(1, 1, 1, 3, 0, 0, 0), InterestsUtc(1, 1, 1, 9, 0, 0, 0)},
+        {"ZVT-9", InterestsUtc(1, 1, 1, 3, 0, 0, 0), InterestsUtc(1, 1, 1, 3, 0, 0, 0)},
+    };
+    for (const auto& s : switches)
+    {
+        SCOPED_TRACE(s.zone);
+        const zvtest::CScopedEnv tz("TZ", s.zone);
+        hv::SetTimeZoneMode(0, nullptr);
+        hv::SetPredictionTime(s.before, nullptr);
+        CTimeListener box;
+        hv::SetTimeZoneMode(1, nullptr);
+        EXPECT_NEAR(hv::GetPredictionTime().GetValue(), s.after.GetValue(), 1e-8);
+        EXPECT_EQ(box.calls, s.after == s.before ? 0 : 1);
+        hv::SetTimeZoneMode(0, nullptr);
+        EXPECT_NEAR(hv::GetPredictionTime().GetValue(), s.after.GetValue(), 1e-8);
+    }
+    hv::SetApplicationValueFormats(nullptr);
 }
 } // namespace

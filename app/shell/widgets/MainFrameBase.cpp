@@ -679,8 +679,11 @@ void CMainFrameBase::StepPredictionTime(int commandId, bool ctrlHeld)
     }
     if (m_pendingTime.IsUninitialised())
         m_pendingTime = pvc::CDateTime::Now();
-    const pvc::CDateTime stepped = m_pendingTime.AddSpan(pvc::CDateTimeSpan(0, 0, minutes));
-    if (!hv::IsSupportedPredictionTime(stepped))
+    // A step past either end of the range stops there; at the end a further step changes nothing.
+    const pvc::CSupportedYears range = hv::GetPredictionTimeRange();
+    const pvc::CDateTime from = range.Clamp(m_pendingTime);
+    const pvc::CDateTime stepped = range.Clamp(from.AddSpan(pvc::CDateTimeSpan(0, 0, minutes)));
+    if (stepped == m_pendingTime)
         return;
     m_pendingTime = stepped;
     StartSettling(0.25);

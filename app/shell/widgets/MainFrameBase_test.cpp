@@ -1,6 +1,8 @@
 #include "shell/widgets/MainFrameBase.h"
 
+#include "core/ApplicationValueFormats.h"
 #include "core/DarkModeState.h"
+#include "core/FormatterDBs.h"
 #include "doc/Feature_Point.h"
 #include "doc/Selection.h"
 #include "dockbase/PanelRegistry.h"
@@ -11,25 +13,32 @@
 #include "pmxui/ExceptionDlg.h"
 #include "pvc/Angle.h"
 #include "pvc/DateTimeSpan.h"
+#include "pvcui/DateTimeFormatter.h"
+#include "pvcui/widgets/DateTimeCtrl.h"
 #include "pmx/DisplayPalette.h"
 #include "shell/widgets/CloseDlg.h"
 #include "shell/widgets/DarkMode.h"
 #include "shell/widgets/MainFrameTesting.h"
 #include "shell/widgets/ToolbarControls.h"
 #include "otx/CustomizeDialog.h"
+#include "winx/widgets/Clipboard.h"
 #include "testing/ManualTickerDriver.h"
+#include "testing/ScopedEnv.h"
 #include "testing/ScopedProfile.h"
 #include "testing/widgets/GoldenImage.h"
+#include "testing/widgets/ScriptedInteraction.h"
 #include "testing/widgets/WidgetTest.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QMenuBar>
 #include <QTest>
+#include <QTextCursor>
 #include <QTimer>
 #include <QToolBar>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 
 using namespace tide;
@@ -109,6 +118,41 @@ protected:
 double Hours(const pvc::CDateTime& a, const pvc::CDateTime& b)
 {
     return (a.GetValue() - b.GetValue()) * 24;
+}
+
+// The application's value formats, so that the time box and the range of prediction times share the zone
+// of the time-zone option, as they do in the program.
+struct SApplicationFormats
+{
+    SApplicationFormats() { hv::SetApplicationValueFormats(&formats); }
+    ~SApplicationFormats() { hv::SetApplicationValueFormats(nullptr); }
+    hv::SValueFormats formats{hv::CreateFormatterDBs()};
+};
+
+class MainFrameWithFormats : protected SApplicationFormats, public MainFrame
+{
+protected:
+    pvcui::CDateTimeCtrl* Box() const
+    {
+        for (hv::CHostedBtn* copy : hv::CHostedBtn::GetCopies(hv::ID_PREDICTION_TIME))
+            if (auto* button = dynamic_cast<hv::CPredTimeBtn*>(copy))
+                return button->GetTimeCtrl();
+        return nullptr;
+    }
+    // As Enter in the box: applied at once.
+    void Apply(const pvc::CDateTime& time)
+    {
+        mfcx::SendMessage(frame.get(), hv::WM_PREDICTION_TIME_ENTERED, 1, 0, time);
+        Advance(100);
+    }
+
+    zvtest::CScriptedInteraction interaction;
+};
+
+pvc::CDateTime Utc(int year, int month, int day, int hour, int minute)
+{
+    return pvc::CDateTime::FromLocalDateTime(year, month, day, hour, minute, 0, 0,
+                                             pvc::CTimeZone::GetDefault(), pvc::CDateTime::AutomaticDst);
 }
 } // namespace
 
@@ -293,7 +337,7 @@ TEST_F(MainFrame, ATypedTimeAppliesAfterASecondAndOneWithoutATimeIsIgnored)
 
 // Beyond the years the time box takes the moon's phases and the tides no longer hold: such a time (from the
 // box, a step past 9999 or any other sender) is not applied and the last one stays.
-TEST_F(MainFrame, ATimeBeyondTheSupportedYearsIsNotApplied)
+TEST_F(MainFrameWithFormats, ATimeBeyondTheSupportedYearsIsNotApplied)
 {
     const auto utc = [](int year, int month, int day, int hour)
     {
@@ -324,6 +368,113 @@ TEST_F(MainFrame, ATimeBeyondTheSupportedYearsIsNotApplied)
     Advance(400);
     EXPECT_TRUE(hv::IsSupportedPredictionTime(hv::GetPredictionTime()));
     EXPECT_GT(hv::GetPredictionTime(), last);
+}
+
+// Every way into the prediction time ends within the years the box shows, and the box shows the time the
+// predictions are made for once the typing ends: steps stop at the ends; a year beyond them, typed or
+// pasted, is refused with a message; a change of zone stops the time at the end of the years there.
+TEST_F(MainFrameWithFormats, ThePredictionTimeStaysWithinTheYearsAndTheBoxShowsIt)
+{
+    pvcui::CDateTimeCtrl* box = Box();
+    ASSERT_NE(box, nullptr);
+    const pvc::CDateTime last = Utc(9999, 12, 31, 23, 59);
+    const pvc::CDateTime first = Utc(1, 1, 1, 0, 0);
+    const QString lastText = QStringLiteral("Friday, 31 December 9999 23:59");
+    const QString firstText = QStringLiteral("Monday, 1 January 0001 00:00");
+    const auto paste = [&](const QString& text)
+    {
+        box->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+        {
+            winx::CClipboard clipboard(false);
+            ASSERT_TRUE(clipboard.SetText(text));
+        }
+        QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+    };
+    const auto typeYear = [&](const QString& digits)
+    {
+        box->setFocus(Qt::TabFocusReason);
+        const int year = box->FindPartToken(pvcui::CDateTimeFormatter::YearPart);
+        box->SelectPart(year, false, false, false);
+        int start = 0, end = 0;
+        box->GetTokenExtent(year, start, end);
+        QTextCursor cursor = box->textCursor();
+        cursor.setPosition(start);
+        cursor.setPosition(end, QTextCursor::KeepAnchor);
+        box->setTextCursor(cursor);
+        QTest::keyClicks(box, digits);
+    };
+    const QString yearMessage = QStringLiteral("Enter a year between 0001 and 9999");
+    const struct
+    {
+        const char* name;
+        pvc::CDateTime from;
+        std::function<void()> act;
+        pvc::CDateTime applied;
+        QString shown;
+        QString message; // the last box shown; empty for none
+    } cases[] = {
+        {"6 Hours Later past the end", Utc(9999, 12, 31, 18, 0), [&] { Execute(ID_SIX_HOURS_LATER); }, last,
+         lastText, QString()},
+        {"a step at the end", last, [&] { Execute(ID_ONE_HOUR_LATER); }, last, lastText, QString()},
+        {"6 Hours Earlier past the start", Utc(1, 1, 1, 3, 0), [&] { Execute(ID_SIX_HOURS_EARLIER); }, first,
+         firstText, QString()},
+        {"a step at the start", first, [&] { Execute(ID_SIX_HOURS_EARLIER); }, first, firstText, QString()},
+        // Years before 1000 are for those who allowed early dates: the paste is refused.
+        {"year 1 pasted before early dates are allowed", last,
+         [&] { paste(QStringLiteral("Monday, 1 January 1 12:00")); }, last, lastText,
+         QStringLiteral("Enter a year between 1000 and 9999")},
+        // Typing 1000 asks whether dates before 1753 are meant; the test answers yes.
+        {"10000 typed over the year", last,
+         [&]
+         {
+             typeYear(QStringLiteral("10000"));
+             QCoreApplication::processEvents();
+             QTest::keyClick(box, Qt::Key_Escape);
+         },
+         last, lastText, yearMessage},
+        {"99999 typed over the year", last, [&] { typeYear(QStringLiteral("99999")); }, last, lastText,
+         yearMessage},
+        {"year 1 pasted at the end", last, [&] { paste(QStringLiteral("Monday, 1 January 1 12:00")); },
+         Utc(1, 1, 1, 12, 0), QStringLiteral("Monday, 1 January 0001 12:00"), QString()},
+        {"year 10000 pasted at the end", last,
+         [&] { paste(QStringLiteral("Saturday, 1 January 10000 00:00")); }, last, lastText, QString()},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Apply(c.from);
+        ASSERT_NEAR(Hours(hv::GetPredictionTime(), c.from), 0, 1e-6);
+        interaction.boxes.clear();
+        c.act();
+        QCoreApplication::processEvents(); // the box posts its edits
+        Advance(1100);
+        // The typing ends as the focus leaves the box.
+        QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+        QCoreApplication::sendEvent(box, &out);
+        EXPECT_NEAR(Hours(hv::GetPredictionTime(), c.applied), 0, 1e-6);
+        EXPECT_EQ(box->toPlainText(), c.shown);
+        EXPECT_NEAR(Hours(box->GetValue(), hv::GetPredictionTime()), 0, 1e-6);
+        // The question before the first year earlier than 1753 is no refusal.
+        const QString message =
+            interaction.boxes.isEmpty() || (interaction.boxes.back().type & mfcx::MB_YESNO)
+                ? QString()
+                : interaction.boxes.back().text;
+        EXPECT_EQ(message, c.message);
+    }
+
+    // The time-zone option: the last minute in UTC is in the next year nine hours east, so the time stops at
+    // the last minute there.
+    const zvtest::CScopedEnv east("TZ", "ZVT-9");
+    Apply(last);
+    hv::SetTimeZoneMode(1, nullptr);
+    EXPECT_EQ(box->toPlainText(), lastText);
+    EXPECT_NEAR(Hours(hv::GetPredictionTime(), Utc(9999, 12, 31, 14, 59)), 0, 1e-6);
+    Execute(ID_SIX_HOURS_LATER);
+    Advance(400);
+    EXPECT_EQ(box->toPlainText(), lastText);
+    hv::SetTimeZoneMode(0, nullptr);
+    EXPECT_EQ(box->toPlainText(), QStringLiteral("Friday, 31 December 9999 14:59"));
 }
 
 TEST_F(MainFrame, AChangeOfTheComputersZoneReachesTheTimeZoneListenersInTheSystemMode)

@@ -5,7 +5,6 @@
 #include "mfcx/widgets/SplitterBar.h"
 #include "pmx/ProfilePrivate.h"
 #include "pvc/Angle.h"
-#include "pvc/SystemTimeZone.h"
 #include "pvc/TimeZone.h"
 #include "pvcui/widgets/DateTimeCtrl.h"
 #include "pvcui/widgets/DistanceCtrl.h"
@@ -75,13 +74,6 @@ const SFormatterDBs& FormatterDBs()
         return formats->registries;
     static const SFormatterDBs defaults = CreateFormatterDBs();
     return defaults;
-}
-
-pvc::CTimeZone ToolbarSystemZone()
-{
-    TIME_ZONE_INFORMATION info{};
-    pvc::GetSystemTimeZoneInformation(info);
-    return pvc::CTimeZone(&info);
 }
 
 // The width of the widest text the control shows in a year (every month, every weekday), in its font.
@@ -374,17 +366,10 @@ bool CPredTimeBtn::CreateControls()
     CInterest_TimeZone::GetMonitor().AddListener(&m_timeZone);
     m_registered = true;
 
+    // The measuring left a time of its own in the box: from its first paint the box shows the time the other
+    // copies show, or the one predictions are made for.
+    m_time->SetValue(pvc::CDateTime());
     RefreshForZone();
-    if (Shared().shownTimeSet)
-        m_time->SetValue(Shared().shownTime);
-    else
-    {
-        m_time->SetValue(pvc::CDateTime::Now().Truncate(pvc::CDateTime::Minute, ToolbarSystemZone(),
-                                                        pvc::CDateTime::AutomaticDst));
-        Shared().shownTime = m_time->GetValue();
-        Shared().shownTimeSet = true;
-    }
-    SetLabel();
     AddToolTip(m_time, ID_PREDICTION_TIME);
     AddToolTip(m_label, ID_PREDICTION_ZONE);
     return true;
@@ -506,10 +491,12 @@ void CPredTimeBtn::RefreshForZone()
         return;
     pvc::CDateTime value = m_time->GetValue();
     if (value.IsUninitialised())
-        value = pvc::CDateTime::Now().Truncate(pvc::CDateTime::Minute, ToolbarSystemZone(),
-                                               pvc::CDateTime::AutomaticDst);
+        value = Shared().shownTimeSet ? Shared().shownTime : GetPredictionTime();
     m_time->RefreshFormat();
-    m_time->SetValue(value);
+    // The box takes the times predictions are made for, which follow its zone.
+    const pvc::CSupportedYears range = GetPredictionTimeRange();
+    m_time->SetValueRange(range.GetFirst(), range.GetLast());
+    m_time->SetValue(range.Clamp(value));
     SetLabel();
     Shared().shownTime = m_time->GetValue();
     Shared().shownTimeSet = true;

@@ -276,6 +276,26 @@ TEST_F(ToolbarControlsTest, AShownTimeReachesEveryCopy)
     EXPECT_NEAR(GetShownPredictionTime().GetValue(), t.GetValue(), 1e-9);
 }
 
+// The box measures its widest text while it is made; from its first paint it shows the time the other
+// copies show (at start-up the time predictions are made for), not what it measured, and sends nothing.
+TEST_F(ToolbarControlsTest, ANewBoxShowsTheSharedTimeFromTheStart)
+{
+    const pvc::CDateTime t = pvc::CDateTime::FromLocalDateTime(
+        2025, 7, 1, 6, 0, 0, 0, pvc::CTimeZone::GetDefault(), pvc::CDateTime::AutomaticDst);
+    SetPredictionTime(t, nullptr);
+    ShowPredictionTime(t);
+    STwoCopies time(ID_PREDICTION_TIME);
+    for (int i = 0; i < 2; ++i)
+    {
+        ASSERT_NE(time.Copy<CPredTimeBtn>(i)->GetTimeCtrl(), nullptr);
+        EXPECT_EQ(time.Copy<CPredTimeBtn>(i)->GetTimeCtrl()->toPlainText(), u"Tuesday, 1 July 2025 06:00"_s)
+            << i;
+    }
+    EXPECT_NEAR(GetShownPredictionTime().GetValue(), t.GetValue(), 1e-9);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(recorder.times.empty());
+}
+
 TEST_F(ToolbarControlsTest, AnUnusableRadiusDisablesTheFindUntilAUsableOneReplacesIt)
 {
     SetGeoFindRadius(GetDefaultGeoFindRadius());
