@@ -420,7 +420,7 @@ bool CPredTimeBtn::eventFilter(QObject* watched, QEvent* event)
                 OnEnter();
                 return true;
             }
-            if (key == Qt::Key_Escape && m_typing)
+            if (key == Qt::Key_Escape && (m_typing || m_time->GetValue() != Shared().shownTime))
             {
                 OnEscape();
                 return true;
@@ -453,20 +453,21 @@ void CPredTimeBtn::OnEnter()
 
 void CPredTimeBtn::OnEscape()
 {
-    const bool sent = m_sentWhileTyping;
+    // Words that never made a time started no typing: they give way to the time shown.
+    const bool sent = m_typing && m_sentWhileTyping;
+    const pvc::CDateTime back = m_typing ? m_beforeTyping : Shared().shownTime;
     m_typing = false;
-    m_time->SetValue(m_beforeTyping);
+    m_time->SetValue(back);
     SetLabel();
     if (sent)
-        SendTime(m_beforeTyping, true);
+        SendTime(back, true);
 }
 
 void CPredTimeBtn::EndTyping()
 {
-    if (!m_typing)
-        return;
     m_typing = false;
-    // Text that holds no time is not left behind: the box shows the time that applies.
+    // Text that holds no time is not left behind, whether or not it ever made one: the box shows the time
+    // that applies.
     if (m_time->GetValue().IsUninitialised())
     {
         m_time->SetValue(Shared().shownTime);

@@ -7,6 +7,7 @@
 #include "pvcui/widgets/DateTimeCtrl.h"
 #include "pvcui/widgets/DistanceCtrl.h"
 #include "testing/ScopedProfile.h"
+#include "testing/widgets/ScriptedInteraction.h"
 #include "testing/widgets/WidgetTest.h"
 
 #include <QLabel>
@@ -17,6 +18,7 @@
 #include <QToolBar>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 
 using namespace hv;
@@ -292,6 +294,38 @@ TEST_F(ToolbarControlsTest, ANewBoxShowsTheSharedTimeFromTheStart)
             << i;
     }
     EXPECT_NEAR(GetShownPredictionTime().GetValue(), t.GetValue(), 1e-9);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(recorder.times.empty());
+}
+
+// Words typed over the box that never made a time (a year of five digits is refused, the hours are never
+// typed) do not stay: Escape, or the focus leaving, puts back the time shown, and nothing is sent.
+TEST_F(ToolbarControlsTest, WordsThatNeverMadeATimeGiveWayToTheShownTime)
+{
+    zvtest::CScriptedInteraction interaction;
+    const pvc::CDateTime t = pvc::CDateTime::FromLocalDateTime(
+        2025, 7, 1, 6, 0, 0, 0, pvc::CTimeZone::GetDefault(), pvc::CDateTime::AutomaticDst);
+    ShowPredictionTime(t);
+    STwoCopies time(ID_PREDICTION_TIME);
+    pvcui::CDateTimeCtrl* edit = time.Copy<CPredTimeBtn>(0)->GetTimeCtrl();
+    ASSERT_NE(edit, nullptr);
+    const std::function<void()> ends[] = {[&] { QTest::keyClick(edit, Qt::Key_Escape); },
+                                          [&]
+                                          {
+                                              QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+                                              QCoreApplication::sendEvent(edit, &out);
+                                          }};
+    for (const auto& end : ends)
+    {
+        edit->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(edit, u"Friday, 31 December 99999"_s);
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(edit->GetValue().IsUninitialised());
+        end();
+        EXPECT_EQ(edit->toPlainText(), u"Tuesday, 1 July 2025 06:00"_s);
+    }
+    EXPECT_EQ(interaction.boxes.size(), 2);
     QCoreApplication::processEvents();
     EXPECT_TRUE(recorder.times.empty());
 }
