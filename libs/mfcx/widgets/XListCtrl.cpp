@@ -262,6 +262,15 @@ CXListCtrl::CXListCtrl(QWidget* parent) : QTreeView(parent), m_header(new CXHead
     m_header->setStretchLastSection(false);
     connect(m_header, &QHeaderView::sectionPressed, this, [this] { EndEditingOnChange(); });
     connect(m_header, &QHeaderView::sectionHandleDoubleClicked, this, [this] { EndEditingOnChange(); });
+    m_editTimer.setSingleShot(true);
+    connect(&m_editTimer, &QTimer::timeout, this,
+            [this]
+            {
+                // Only while the row is still the one selected.
+                const auto selected = selectionModel()->selectedRows();
+                if (!m_editing && selected.size() == 1 && selected.front().row() == m_editItem)
+                    PostEdit(2, m_editSubItem, m_editItem);
+            });
 }
 
 void CXListCtrl::SetColumns(std::span<const SListColumn> columns)
@@ -308,6 +317,7 @@ void CXListCtrl::SetEditing(bool editing)
     m_editing = editing;
     if (editing)
     {
+        m_editTimer.stop();
         m_editItem = -1;
         m_editSubItem = -1;
     }
@@ -520,6 +530,8 @@ void CXListCtrl::mousePressEvent(QMouseEvent* event)
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     const qint64 previous = std::exchange(m_lastClickMs, now);
     const QPoint point = event->position().toPoint();
+    // Another press ends the wait to begin an edit.
+    m_editTimer.stop();
     if (event->button() == Qt::RightButton)
     {
         if (m_editing)
@@ -572,7 +584,7 @@ void CXListCtrl::mousePressEvent(QMouseEvent* event)
     {
         m_editItem = item;
         m_editSubItem = subItem;
-        PostEdit(2, subItem, item);
+        m_editTimer.start(QApplication::doubleClickInterval());
         return;
     }
     QTreeView::mousePressEvent(event);
@@ -582,6 +594,18 @@ void CXListCtrl::mouseDoubleClickEvent(QMouseEvent* event)
 {
     if (m_readOnly)
         return;
+    // The second press of a double-click comes as this event alone. When the first one waits to begin an
+    // edit, the view never saw it: the double-click is on that row, and no edit begins.
+    if (m_editTimer.isActive())
+    {
+        m_editTimer.stop();
+        const QModelIndex index = indexAt(event->position().toPoint());
+        if (index.isValid() && index.row() == m_editItem)
+        {
+            emit doubleClicked(index);
+            return;
+        }
+    }
     QTreeView::mouseDoubleClickEvent(event);
 }
 

@@ -4,13 +4,15 @@
 // in-place editing protocol: the list posts its edit message to the notification target with
 // wParam MAKEWPARAM(2, sub-item) and lParam the row to begin editing a cell, MAKEWPARAM(0, 0) when a
 // click on the list ends editing and MAKEWPARAM(1, 0) when a scroll, header action, resize or key
-// does. The owner shows the editor and calls SetEditing.
+// does. The owner shows the editor and calls SetEditing. The request to begin waits out the double-click
+// time: a second click within it is a double-click (doubleClicked), not an edit.
 
 #include "mfcx/widgets/ImageList.h"
 #include "mfcx/widgets/XHeaderCtrl.h"
 #include "win/Types.h"
 
 #include <QStandardItemModel>
+#include <QTimer>
 #include <QTreeView>
 
 #include <span>
@@ -137,6 +139,7 @@ private:
     int m_editItem = -1;
     int m_editSubItem = -1;
     qint64 m_lastClickMs = -1;
+    QTimer m_editTimer;
     bool m_readOnly = false;
     bool m_stretchLast = false;
     std::vector<int> m_subItems;

@@ -155,7 +155,9 @@ TEST_F(XListCtrl, InPlaceEditingIsAskedForAndEndedByMessages)
     m_list.SetNotificationTarget(&owner);
     m_list.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&m_list));
-    const auto posted = [&] {
+    const auto posted = [&]
+    {
+        QTest::qWait(5); // the request to begin waits out the (zero) double-click time
         QCoreApplication::sendPostedEvents(&owner);
         return std::exchange(owner.posted, {});
     };
@@ -196,6 +198,42 @@ TEST_F(XListCtrl, InPlaceEditingIsAskedForAndEndedByMessages)
     const COLORREF face = GetSysColor(COLOR_BTNFACE);
     EXPECT_EQ(shot.pixelColor(CellCentre(2, 2) + m_list.viewport()->pos() + QPoint(30, 0)),
               QColor(int(face & 0xFF), int(face >> 8 & 0xFF), int(face >> 16 & 0xFF)));
+    QApplication::setDoubleClickInterval(savedInterval);
+}
+
+// A double-click on the only selected row is a double-click: no editor is asked for.
+TEST_F(XListCtrl, ADoubleClickOnTheSelectedRowAsksForNoEditor)
+{
+    const int savedInterval = QApplication::doubleClickInterval();
+    QApplication::setDoubleClickInterval(300);
+    CEditOwner owner;
+    Fill(3);
+    m_list.SetEditMessage(kEditMessage);
+    m_list.SetNotificationTarget(&owner);
+    m_list.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&m_list));
+    std::vector<int> doubleClicked;
+    QObject::connect(&m_list, &QAbstractItemView::doubleClicked,
+                     [&](const QModelIndex& index) { doubleClicked.push_back(index.row()); });
+
+    QTest::mouseClick(m_list.viewport(), Qt::LeftButton, {}, CellCentre(1, 0));
+    QTest::qWait(400);
+    // Through the window, as the system sends it: the second press reaches the list as the double-click.
+    QTest::mouseDClick(m_list.windowHandle(), Qt::LeftButton, {},
+                       m_list.viewport()->mapTo(&m_list, CellCentre(1, 0)));
+    QTest::qWait(400);
+    QCoreApplication::sendPostedEvents(&owner);
+    EXPECT_TRUE(owner.posted.empty());
+    EXPECT_EQ(doubleClicked, std::vector<int>{1});
+
+    // A single slow click still asks, once its double-click time has passed.
+    owner.posted.clear();
+    QTest::mouseClick(m_list.viewport(), Qt::LeftButton, {}, CellCentre(1, 0));
+    QCoreApplication::sendPostedEvents(&owner);
+    EXPECT_TRUE(owner.posted.empty());
+    QTest::qWait(400);
+    QCoreApplication::sendPostedEvents(&owner);
+    EXPECT_EQ(owner.posted.size(), 1u);
     QApplication::setDoubleClickInterval(savedInterval);
 }
 
