@@ -11,9 +11,12 @@
 #include <QCoreApplication>
 #include <QFontInfo>
 #include <QHelpEvent>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStyleOptionToolButton>
 #include <QToolBar>
+#include <QToolButton>
 #include <QToolTip>
 #include <qdrawutil.h>
 
@@ -26,6 +29,65 @@ std::map<int, bool>& CheckTable()
     static std::map<int, bool> table;
     return table;
 }
+
+// Takes a press on the arrow half of a two-part button and routes the arrow's command instead of
+// showing the button's menu (an empty one, there for the arrow only).
+class CArrowPress : public QObject
+{
+public:
+    CArrowPress(QToolButton* button, mfcx::CCommandManager& commands, int command)
+        : QObject(button), m_button(button), m_commands(&commands), m_command(command)
+    {
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        const QEvent::Type type = event->type();
+        if (watched != m_button || (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonDblClick &&
+                                    type != QEvent::MouseButtonRelease))
+            return false;
+        // The press that closed the open menu comes again to the button under it: it only closes, and the
+        // button, shown down meanwhile, takes no click.
+        if (m_dropped)
+            return true;
+        if (type == QEvent::MouseButtonRelease)
+            return false;
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() != Qt::LeftButton || !m_button->isEnabled() || !m_commands ||
+            !ArrowRect().contains(mouse->position().toPoint()))
+            return false;
+        const QPointer<CArrowPress> self(this);
+        m_dropped = true;
+        m_button->setDown(true);
+        m_commands->Execute(m_command);
+        if (self)
+        {
+            m_dropped = false;
+            if (m_button)
+                m_button->setDown(false);
+        }
+        return true;
+    }
+
+private:
+    QRect ArrowRect() const
+    {
+        QStyleOptionToolButton option;
+        option.initFrom(m_button);
+        option.features = QStyleOptionToolButton::MenuButtonPopup | QStyleOptionToolButton::HasMenu;
+        option.subControls = QStyle::SC_ToolButton | QStyle::SC_ToolButtonMenu;
+        option.toolButtonStyle = m_button->toolButtonStyle();
+        option.iconSize = m_button->iconSize();
+        return m_button->style()->subControlRect(QStyle::CC_ToolButton, &option, QStyle::SC_ToolButtonMenu,
+                                                 m_button);
+    }
+
+    QPointer<QToolButton> m_button;
+    QPointer<mfcx::CCommandManager> m_commands;
+    int m_command;
+    bool m_dropped = false;
+};
 
 bool g_alive = false;
 bool g_customizeMode = false;
@@ -234,6 +296,19 @@ QAction* AddCheckButton(QToolBar* toolbar, mfcx::CCommandManager& commands, int 
     action->setCheckable(true);
     action->setChecked(GetToolbarCheck(id));
     toolbar->addAction(action);
+    return action;
+}
+
+QAction* AddTwoPartButton(QToolBar* toolbar, mfcx::CCommandManager& commands, int id, int arrowCommand)
+{
+    QAction* action = commands.Action(id);
+    toolbar->addAction(action);
+    if (auto* button = qobject_cast<QToolButton*>(toolbar->widgetForAction(action)))
+    {
+        button->setMenu(new QMenu(button));
+        button->setPopupMode(QToolButton::MenuButtonPopup);
+        button->installEventFilter(new CArrowPress(button, commands, arrowCommand));
+    }
     return action;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
-// Toolbar buttons that host live controls (an edit field, a value entry, a search box), and check
-// buttons whose checked state is shared by command id across every toolbar and the menus.
+// Toolbar buttons that host live controls (an edit field, a value entry, a search box), check buttons
+// whose checked state is shared by command id across every toolbar and the menus, and two-part buttons
+// whose arrow half sends a command of its own.
 
 #include <QPointer>
 #include <QWidget>
@@ -107,4 +108,8 @@ QAction* AddCheckButton(QToolBar* toolbar, mfcx::CCommandManager& commands, int 
 // From an update handler: the menu item is checked through the update object; when the shared state
 // differs, every toolbar button and menu item of the command follows.
 void UpdateToolbarCheck(mfcx::CCmdUI& ui, bool checked);
+// Adds the command's action to the toolbar as a button with a drop-down arrow; a press on the arrow
+// routes the arrow's command, whose handler drops its menu under the button. A press on the button
+// while that menu is open only closes the menu.
+QAction* AddTwoPartButton(QToolBar* toolbar, mfcx::CCommandManager& commands, int id, int arrowCommand);
 } // namespace otx

@@ -219,6 +219,46 @@ TEST_F(HostedControls, AltOrCustomiseClicksOnAControlGoToTheButton)
     EXPECT_FALSE(otx::CWndBtnBase::IsAlive());
 }
 
+// The arrow half routes its own command and the rest of the button the button's; a press on the button
+// while the arrow's command runs (the press that closes its menu, sent again to the button under it) only
+// closes the menu.
+TEST_F(ToolbarButtons, TheArrowHalfOfATwoPartButtonSendsItsOwnCommand)
+{
+    constexpr int kZoomIn = 5004, kScaleMenu = 5005;
+    struct SRoot : mfcx::CCmdTarget
+    {
+        using mfcx::CCmdTarget::OnCommand;
+    };
+    QMainWindow frame;
+    SRoot root;
+    mfcx::CCommandManager commands(&frame, &root);
+    QToolBar* bar = frame.addToolBar(u"Chart"_s);
+    QAction* action = otx::AddTwoPartButton(bar, commands, kZoomIn, kScaleMenu);
+    frame.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+    auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(action));
+    ASSERT_NE(button, nullptr);
+    const QPoint arrow(button->width() - 3, button->height() / 2);
+    std::vector<int> ran;
+    bool downWhileDropped = false;
+    root.OnCommand(kZoomIn, [&](int id) { ran.push_back(id); });
+    root.OnCommand(kScaleMenu,
+                   [&](int id)
+                   {
+                       ran.push_back(id);
+                       downWhileDropped = button->isDown();
+                       QTest::mouseClick(button, Qt::LeftButton, {}, arrow);
+                       QTest::mouseClick(button, Qt::LeftButton);
+                   });
+
+    QTest::mouseClick(button, Qt::LeftButton, {}, arrow);
+    EXPECT_EQ(ran, std::vector<int>{kScaleMenu});
+    EXPECT_TRUE(downWhileDropped);
+    EXPECT_FALSE(button->isDown());
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(ran, (std::vector<int>{kScaleMenu, kZoomIn}));
+}
+
 TEST_F(ToolbarButtons, OneCheckStatePerCommandAcrossToolbars)
 {
     QMainWindow frame;

@@ -101,6 +101,20 @@ void PrepareSheet(mfcx::CXPropSheet& sheet)
 }
 
 CNotices* s_notices = nullptr;
+
+// The Regions page's way to the chart: the frame's chart view once it is set up, asked afresh each time.
+IRegionsChartView* RegionsChart(CViewChart* view)
+{
+    struct SChart : IRegionsChartView
+    {
+        geo::SCylRect GetVisibleCylRect() override { return view->GetVisibleCylRect(); }
+        void ZoomToRect(const geo::SCylRect& rect) override { view->ZoomToRect(rect); }
+        CViewChart* view = nullptr;
+    };
+    static SChart chart;
+    chart.view = view;
+    return view && view->IsCreated() ? &chart : nullptr;
+}
 } // namespace
 
 void CMainFrame::SetNotices(CNotices* notices)
@@ -115,6 +129,7 @@ CMainFrame::CMainFrame(QWidget* parent) : tide::CMainFrameBase(parent)
     CViewChart::SetNotices(s_notices);
     CViewChart::SetPointPropertiesHook([this](const pvc::CGeoPoint& position) { ShowPointProperties(position); });
     CViewChart::SetHelpHook([this](int topic) { HtmlHelp(std::uint32_t(topic), tide::HH_HELP_CONTEXT); });
+    SetRegionsChartViewHook([this] { return RegionsChart(dynamic_cast<CViewChart*>(GetChartView())); });
     // The document hands the tree's and the list's part to another view of the panels' kinds.
     tide::CDocBase::SetViewKinds(GetTreeDockClass().isKindOf, GetListDockClass().isKindOf);
     OnUpdateFrameTitle(true);
@@ -130,6 +145,7 @@ CMainFrame::~CMainFrame()
     tide::CDocBase::SetViewKinds({}, {});
     if (m_options)
         SetShowOptionsPageHook({});
+    SetRegionsChartViewHook({});
     CViewChart::SetPointPropertiesHook({});
     CViewChart::SetHelpHook({});
     CViewChart::SetNotices(nullptr);

@@ -36,7 +36,6 @@
 #include <QMenuBar>
 #include <QTimer>
 #include <QToolBar>
-#include <QToolButton>
 
 namespace tide
 {
@@ -255,16 +254,11 @@ QToolBar* CMainFrameBase::AddToolBar(int id, const QString& title, std::initiali
         QAction* action = m_commands->Action(button);
         if (action->icon().isNull())
             action->setIcon(QIcon(resources.LoadBitmap(button)));
-        bar->addAction(action);
+        // The arrow half sends its own command, whose handler (the chart's) drops the pop-up.
         if (entry && entry->kind == hv::SButtonMapEntry::twoPartButton)
-            if (auto* tool = qobject_cast<QToolButton*>(bar->widgetForAction(action)))
-            {
-                // The arrow half drops the command's menu when the resources have one.
-                auto* menu = new QMenu(tool);
-                resources.LoadMenu(int(entry->values[1]), *menu, *m_commands);
-                tool->setMenu(menu);
-                tool->setPopupMode(QToolButton::MenuButtonPopup);
-            }
+            otx::AddTwoPartButton(bar, *m_commands, button, int(entry->values[1]));
+        else
+            bar->addAction(action);
     }
     addToolBar(Qt::TopToolBarArea, bar);
     return bar;

@@ -14,16 +14,20 @@
 #include "mfcx/widgets/DynamicDialog.h"
 #include "mfcx/widgets/PrintPreview.h"
 #include "mfcx/widgets/SystemMetrics.h"
+#include "mfcx/widgets/WindowFacts.h"
+#include "mfcx/widgets/XListCtrl.h"
 #include "mfcx/widgets/XPropSheet.h"
 #include "mfcx/widgets/XStatusBar.h"
 #include "pmx/DisplayPalette.h"
 #include "pmx/ProfilePrivate.h"
 #include "pmx/ProfileRegistryKey.h"
+#include "shell/Regions.h"
 #include "shell/widgets/CloseDlg.h"
 #include "shell/widgets/HelpViewer.h"
 #include "shell/widgets/OptionsPages.h"
 #include "shell/widgets/RegionsPage.h"
 #include "shell/widgets/ToolbarControls.h"
+#include "shell/widgets/ViewChart.h"
 #include "shell/widgets/ViewDocks.h"
 #include "testing/ManualTickerDriver.h"
 #include "testing/ScopedProfile.h"
@@ -34,13 +38,20 @@
 #include "testing/widgets/WidgetTest.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBrowser>
 #include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
 
 #include <memory>
 #include <typeinfo>
+#include <variant>
 
 using namespace Qt::StringLiterals;
 using hv::CMainFrame;
@@ -472,4 +483,230 @@ TEST_F(ProgramFrameAtNight, LooksAsTheGoldenImageAtNight)
     EXPECT_TRUE(
         zvtest::MatchesGolden(frame->grab().toImage(), u"app/shell/widgets/golden/MainFrame-night.png"_s));
     SetPaletteType(0);
+}
+
+namespace
+{
+// The user's regions when the frame starts: three of the bundled ones, far enough apart that the chart's
+// centre tells which one it shows.
+struct CFrameRegions
+{
+    CFrameRegions()
+    {
+        const auto region = [](const QString& name, double north, double west, double south, double east)
+        {
+            geo::SCylRect rect;
+            rect.SetFromDegrees(north, south, east, west, 0);
+            return hv::SRegion{name, rect};
+        };
+        regions = {region(u"Netherlands"_s, 54.0, 3.0, 51.0, 9.0),
+                   region(u"Dover Strait"_s, 51.6, 0.8, 50.5, 2.4),
+                   region(u"Boston Harbor"_s, 42.45, -71.1, 42.25, -70.8)};
+        const QString user = dir.filePath(u"Zelvane.rgn"_s);
+        hv::WriteRegionFile(user, regions);
+        hv::ResetRegionsForTests(user, dir.filePath(u"Installed.rgn"_s));
+    }
+    ~CFrameRegions() { hv::ResetRegionsForTests(); }
+
+    QTemporaryDir dir;
+    hv::CRegionList regions;
+};
+
+class ProgramFrameWithRegions : public CFrameRegions, public ProgramFrame
+{
+protected:
+    // The chart's pop-ups belong to the program's main window.
+    ProgramFrameWithRegions() : previousMain(mfcx::CDlgMonitor::GetMainWindow())
+    {
+        mfcx::CDlgMonitor::SetMainWindow(frame.get());
+    }
+    ~ProgramFrameWithRegions() override { mfcx::CDlgMonitor::SetMainWindow(previousMain); }
+
+    hv::CViewChart& Chart() { return *dynamic_cast<hv::CViewChart*>(frame->GetChartView()); }
+
+    // The chart is centred on the region, which is now the most recently used.
+    void ExpectAt(std::size_t index)
+    {
+        SCOPED_TRACE(regions[index].name.toStdString());
+        const auto degrees = [](const pvc::CGeoPoint& point)
+        {
+            return std::pair(point.GetLatitude(pvc::CGeoPoint::Geodetic, pvc::CAngle::Degrees),
+                             point.GetLongitude(pvc::CAngle::Degrees));
+        };
+        const auto [latitude, longitude] = degrees(regions[index].rectangle.GetCentreGeoPoint());
+        const auto [shownLatitude, shownLongitude] = degrees(Chart().GetCentreGeoPoint());
+        EXPECT_NEAR(shownLatitude, latitude, 1e-3);
+        EXPECT_NEAR(shownLongitude, longitude, 1e-3);
+        ASSERT_FALSE(hv::GetRegionsMru().empty());
+        EXPECT_EQ(hv::GetRegionsMru().front(), int(index));
+    }
+
+    // Waits for the next pop-up menu, notes the texts of its items in sight and chooses the one with the
+    // text, or the one at that place among them; without such an item it closes the menu.
+    void ChooseInNextPopUp(std::variant<QString, int> choice)
+    {
+        shown.clear();
+        auto* waiter = new QTimer(frame.get());
+        waiter->setInterval(10);
+        QObject::connect(waiter, &QTimer::timeout, waiter,
+                         [this, waiter, choice, tries = 0]() mutable
+                         {
+                             auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+                             if (!menu && ++tries < 300)
+                                 return;
+                             waiter->deleteLater();
+                             waiter->stop();
+                             if (!menu)
+                                 return;
+                             QAction* chosen = nullptr;
+                             for (QAction* action : menu->actions())
+                                 if (action->isVisible() && !action->isSeparator())
+                                 {
+                                     if (std::holds_alternative<int>(choice) &&
+                                         int(shown.size()) == std::get<int>(choice))
+                                         chosen = action;
+                                     if (std::holds_alternative<QString>(choice) &&
+                                         action->text() == std::get<QString>(choice))
+                                         chosen = action;
+                                     shown.push_back(action->text());
+                                 }
+                             if (!chosen)
+                             {
+                                 menu->close();
+                                 return;
+                             }
+                             menu->setActiveAction(chosen);
+                             QTest::keyClick(menu, Qt::Key_Return);
+                         });
+        waiter->start();
+    }
+
+    QWidget* previousMain;
+    QStringList shown;
+};
+
+// The scales of menu texts "1:..." written with any digit grouping.
+std::vector<unsigned> Scales(const QStringList& texts)
+{
+    std::vector<unsigned> scales;
+    for (QString text : texts)
+        scales.push_back(text.startsWith(u"1:"_s) ? text.mid(2).remove(QRegularExpression(u"\\D"_s)).toUInt()
+                                                  : 0);
+    return scales;
+}
+} // namespace
+
+// The Regions page of the frame's options zooms the frame's chart to a region from its Go To button, its
+// context menu and a double-click on a row (selected or not, never opening the name editor), and makes it
+// the most recently used at once; Add takes the chart's visible area.
+TEST_F(ProgramFrameWithRegions, TheRegionsPageTakesTheChartToTheRegion)
+{
+    ASSERT_TRUE(frame->ShowOptionsPage(CMainFrame::PageRegions));
+    auto* page =
+        dynamic_cast<hv::COptionsPage_Regions*>(frame->GetOptionsPages().at(CMainFrame::PageRegions).get());
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(page));
+    mfcx::CXListCtrl& list = page->GetList();
+    ASSERT_EQ(list.Model().rowCount(), 3);
+    const auto cell = [&](int row) { return list.visualRect(list.Model().index(row, 0)).center(); };
+    const auto button = [&](int id)
+    {
+        for (QPushButton* found : page->findChildren<QPushButton*>())
+            if (mfcx::GetDlgCtrlID(found) == id)
+                return found;
+        return static_cast<QPushButton*>(nullptr);
+    };
+    QPushButton* goTo = button(1396);
+    ASSERT_NE(goTo, nullptr);
+
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, cell(2));
+    ASSERT_TRUE(goTo->isEnabled());
+    QTest::mouseClick(goTo, Qt::LeftButton);
+    ExpectAt(2);
+
+    ChooseInNextPopUp(u"Goto"_s);
+    QContextMenuEvent menuRequest(QContextMenuEvent::Mouse, cell(1), list.viewport()->mapToGlobal(cell(1)));
+    QApplication::sendEvent(list.viewport(), &menuRequest);
+    EXPECT_EQ(shown, (QStringList{u"Edit"_s, u"Delete"_s, u"Goto"_s}));
+    ExpectAt(1);
+
+    // A double-click on a row not selected, then on the only selected row after the first click's time
+    // has passed.
+    const int waitOut = QApplication::doubleClickInterval() + 100;
+    for (const int row : {0, 2})
+    {
+        if (row == 2)
+        {
+            QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, cell(row));
+            QTest::qWait(waitOut);
+        }
+        // Through the window, as the system sends it.
+        QTest::mouseDClick(list.window()->windowHandle(), Qt::LeftButton, {},
+                           list.viewport()->mapTo(list.window(), cell(row)));
+        QTest::qWait(waitOut);
+        EXPECT_EQ(page->GetEditor(), nullptr);
+        ExpectAt(std::size_t(row));
+    }
+
+    // Add takes the area the chart shows.
+    QTest::mouseClick(button(1002), Qt::LeftButton);
+    ASSERT_EQ(page->GetWorkingList().size(), 4u);
+    EXPECT_EQ(page->GetWorkingList().back().rectangle, Chart().GetVisibleCylRect());
+
+    // Closing the sheet leaves the chart where it went.
+    frame->GetOptionsWindow()->reject();
+    QApplication::processEvents();
+    ExpectAt(2);
+}
+
+// The arrows beside the chart toolbar's zoom and region buttons drop the scale pop-ups, which list the
+// ladder's scales single steps away, and the region pop-up, which lists the recent regions; the buttons'
+// own halves keep their commands.
+TEST_F(ProgramFrameWithRegions, TheToolbarArrowsDropTheScaleAndRegionPopUps)
+{
+    QToolBar* bar = frame->GetToolBar(tide::ID_BAR_CHART);
+    ASSERT_NE(bar, nullptr);
+    const auto button = [&](int id)
+    {
+        auto* tool = qobject_cast<QToolButton*>(bar->widgetForAction(frame->GetCommands().FindAction(id)));
+        EXPECT_NE(tool, nullptr);
+        return tool;
+    };
+    const auto arrow = [](QToolButton* tool) { return QPoint(tool->width() - 3, tool->height() / 2); };
+    Chart().SetScaleAt(750000, {-1, -1});
+    constexpr int in = hv::CViewChart::ID_ZOOM_IN, out = hv::CViewChart::ID_ZOOM_OUT;
+    const struct
+    {
+        int button;
+        int choose;
+        unsigned after;
+        std::vector<unsigned> listed;
+    } cases[] = {
+        {in, 2, 250000, {500000, 400000, 250000, 200000, 150000, 125000, 100000, 75000, 50000, 40000}},
+        {out, 0, 400000, {400000, 500000, 750000, 1000000, 1250000, 1500000, 2000000, 2500000}},
+        {out, 4, 1500000, {500000, 750000, 1000000, 1250000, 1500000, 2000000, 2500000}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.button << " from 1:" << Chart().GetScale());
+        QToolButton* tool = button(c.button);
+        ASSERT_NE(tool, nullptr);
+        ChooseInNextPopUp(c.choose);
+        QTest::mouseClick(tool, Qt::LeftButton, {}, arrow(tool));
+        EXPECT_EQ(Scales(shown), c.listed);
+        EXPECT_EQ(Chart().GetScale(), c.after);
+    }
+    QTest::mouseClick(button(hv::CViewChart::ID_ZOOM_IN), Qt::LeftButton);
+    EXPECT_EQ(Chart().GetScale(), 1250000u);
+
+    QToolButton* regionButton = button(hv::CViewChart::ID_REGIONS);
+    ASSERT_NE(regionButton, nullptr);
+    ChooseInNextPopUp(u"Dover Strait"_s);
+    QTest::mouseClick(regionButton, Qt::LeftButton, {}, arrow(regionButton));
+    EXPECT_EQ(shown, (QStringList{u"Netherlands"_s, u"Dover Strait"_s, u"Boston Harbor"_s, u"Regions..."_s}));
+    ExpectAt(1);
+    // The button itself opens the Regions page.
+    QTest::mouseClick(regionButton, Qt::LeftButton);
+    EXPECT_TRUE(frame->GetOptionsWindow()->isVisible());
+    EXPECT_EQ(frame->GetOptionsWindow()->GetActiveIndex(), CMainFrame::PageRegions);
 }
