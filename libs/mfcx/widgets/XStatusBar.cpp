@@ -29,6 +29,8 @@ void CStatusPane::SetText(const QString& text)
     if (text == m_text)
         return;
     m_text = text;
+    // The pane paints its text itself: assistive tools read it as the pane's name.
+    setAccessibleName(text);
     // A pane fitted to a width keeps it whatever it shows.
     if (m_textWidth < 0)
         updateGeometry();

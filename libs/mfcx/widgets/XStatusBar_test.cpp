@@ -200,6 +200,8 @@ TEST_F(StatusBar, OnlyAChangedTextOrWidthLaysTheBarOutAgain)
         QCoreApplication::processEvents();
         EXPECT_EQ(requests.count > 0, c.laidOut) << requests.count;
         EXPECT_EQ(m_bar->GetPaneText(3), c.shown);
+        // Assistive tools read the painted text as the pane's name.
+        EXPECT_EQ(m_bar->GetPane(3)->accessibleName(), c.shown);
     }
     m_bar->removeEventFilter(&requests);
 }
