@@ -1061,6 +1061,38 @@ class Run:
                  lambda: find(self.app, "radio button", "Download and update from the internet",
                               depth=8) is None, timeout=5)
 
+    def step_go_to_region(self):
+        """Options > Regions > Go To takes the chart to the region: the status bar's position under the
+        pointer at the chart's centre is the region's centre (Dover Strait: 51.05 N, 1.6 E)."""
+        self.after_splash()
+        self.focus_window()
+        key("F2")
+        tab = wait_for("the options' Regions tab", lambda: find(self.app, "page tab", "Regions"), timeout=5)
+        self.click(tab)
+        row = wait_for("the Dover Strait row",
+                       lambda: find(self.app, None, "Dover Strait", skip_tables=False), timeout=5)
+        self.click(row)
+        sheet = tab
+        while sheet.parent is not None and sheet.parent.getRoleName() != "application":
+            sheet = sheet.parent
+        press(find(sheet, "push button", "Go To"))
+        press(find(sheet, "push button", "Close"))
+        wait_for("the options to close", lambda: not tab.getState().contains(self.pyatspi.STATE_SHOWING),
+                 timeout=5)
+        chart = find(self.frame, "filler", None, depth=0).queryComponent()
+        ext = chart.getExtents(self.pyatspi.DESKTOP_COORDS)
+        subprocess.run(["xdotool", *move_to(ext.x + ext.width // 2, ext.y + ext.height // 2)], check=True)
+        bar = find(self.frame, "status bar", depth=1)
+        where = re.compile(r"(\d+)°(\d+(?:\.\d+)?)'\s*([NS])\s*(\d+)°(\d+(?:\.\d+)?)'\s*([EW])")
+        shown = wait_for("the position under the pointer", lambda: find(bar, None, where), timeout=5).name
+        print(f"e2e: the position at the chart's centre after Go To: {shown}", flush=True)
+        d1, m1, ns, d2, m2, ew = where.search(shown).groups()
+        latitude = (int(d1) + float(m1) / 60) * (1 if ns == "N" else -1)
+        longitude = (int(d2) + float(m2) / 60) * (1 if ew == "E" else -1)
+        if abs(latitude - 51.05) > 0.05 or abs(longitude - 1.6) > 0.05:
+            raise StepFailed(f"the chart's centre is {shown!r}, not Dover Strait's")
+        wait_for("the chart drawn there", lambda: self.chart_colour_shares("10-region-drawn")["land"] > 0.1)
+
     def step_damaged_world_tile(self):
         """A world store whose tiles of the Dutch coast are cut short: the program says which file and what
         to do, and draws the rest."""
@@ -1137,7 +1169,8 @@ class Run:
                  ("5-print", self.step_print), ("6-copy", self.step_copy), ("7-export", self.step_export),
                  ("8-exit-restart", self.step_exit_and_restart),
                  ("9-areas-elsewhere", self.step_areas_elsewhere),
-                 ("10-update-notices", self.step_update_notices), ("11-exit", self.step_exit_elsewhere),
+                 ("10-update-notices", self.step_update_notices), ("10-go-to-region", self.step_go_to_region),
+                 ("11-exit", self.step_exit_elsewhere),
                  ("12-damaged-world-tile", self.step_damaged_world_tile),
                  ("13-server-not-registered", self.step_server_not_registered)]
         self.sheet = None
