@@ -968,6 +968,13 @@ void CViewChart::OnGesturePan(QPoint from, QPoint to, bool begins, bool ends, bo
         OnLButtonUpAt(to);
 }
 
+void CViewChart::enterEvent(QEnterEvent* event)
+{
+    // A window that opens or goes away under a resting pointer moves no mouse.
+    UpdateStatusPanes();
+    QAbstractScrollArea::enterEvent(event);
+}
+
 void CViewChart::leaveEvent(QEvent* event)
 {
     if (m_linkHover)

@@ -16,6 +16,7 @@
 #include <QFont>
 #include <QPoint>
 #include <QRect>
+#include <QSize>
 #include <QString>
 
 #include <functional>
@@ -220,8 +221,9 @@ public:
     void OnRegion(int id);
     QString GetCursorPositionText() const;
     QString GetDisplayScaleText() const;
-    // The cursor-position and scale panes of the main frame's status bar, brought up to date ten times
-    // a second, on every mouse move over the chart and once the chart is set up.
+    // The cursor-position and scale panes of the main frame's status bar, brought up to date once the
+    // chart is set up, on every mouse move, entry and leave, and within a tenth of a second of a change
+    // of scale, centre, rotation or size under a resting pointer.
     void UpdateStatusPanes();
     void UpdateStatusPanes(mfcx::CXStatusBar& bar);
     static QString FormatScale(unsigned scale);
@@ -242,6 +244,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void changeEvent(QEvent* event) override;
     bool event(QEvent* event) override;
@@ -258,6 +261,8 @@ private:
     void OnUpdateScaleList(mfcx::CCmdUI& ui, int first, int step);
     void OnUpdateRegionList(mfcx::CCmdUI& ui);
     void ApplyEntry(const SChartViewEntry& entry);
+    // Whether the view differs from the one the status panes were last brought up to date for.
+    bool PanesBehindView() const;
     void InvalidateStations();
     void InvalidateStation(const CFeature_Point* station);
     void OnLButtonDownAt(QPoint point, bool ctrl);
@@ -288,6 +293,10 @@ private:
     QPoint m_clickPoint{-1, -1};
 
     CChartHistory m_history;
+    // The view the status panes were last brought up to date for. An idle view's tick leaves them be:
+    // the position pane asks the display server where the pointer is, a round trip each time.
+    SChartViewEntry m_panesView;
+    QSize m_panesSize;
     bool m_markerDrag = false;
     bool m_markerShown = false;
     pvc::CGeoPoint m_markerPosition;
@@ -303,7 +312,8 @@ private:
     winx::CTickerBoostFunction m_historyTicker{[this]
                                                {
                                                    SampleHistory();
-                                                   UpdateStatusPanes();
+                                                   if (PanesBehindView())
+                                                       UpdateStatusPanes();
                                                }};
 };
 } // namespace hv
