@@ -5,6 +5,7 @@
 
 #include <QFile>
 
+#include <pthread.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -63,6 +64,7 @@ std::int64_t CSingleFileObserver::ReadLastWriteTime() const
 
 void CSingleFileObserver::Watch()
 {
+    pthread_setname_np(pthread_self(), "zv-file-watch");
     // Polling is background work.
     setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 5);
 

@@ -160,6 +160,8 @@ private:
 
     void Run()
     {
+        // Named, so that a look at the process tells its threads apart.
+        pthread_setname_np(pthread_self(), "zv-worker");
         std::unique_lock lock(m_lock);
         for (;;)
         {
@@ -210,6 +212,7 @@ private:
 
     void RunHelper(SHelper& helper)
     {
+        pthread_setname_np(pthread_self(), "zv-helper");
         std::unique_lock lock(m_lock);
         for (;;)
         {

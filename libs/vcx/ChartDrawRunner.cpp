@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cstdint>
 
+#include <pthread.h>
+
 namespace vcx
 {
 SChartDrawBuffer::SChartDrawBuffer(std::size_t maxBytes)
@@ -68,6 +70,8 @@ void CChartDrawRunner::Start(std::shared_ptr<SChartDrawBuffer> buffer, const geo
 
 void CChartDrawRunner::ThreadProc()
 {
+    // Named, so that a look at the process tells its threads apart.
+    pthread_setname_np(pthread_self(), "zv-chart-draw");
     for (;;)
     {
         {
