@@ -979,12 +979,14 @@ class Run:
 
     def step_idle_cpu(self):
         # Idle means after the start's last work: the splash gone, the accessible walk of the list done.
+        # Only a busy loop fails here: on a loaded machine each wake-up costs several times what it costs
+        # on a quiet one. The idle level itself is measured by the idle benchmark (Idle_bench.cpp).
         self.after_splash()
         time.sleep(1)
         share = idle_cpu_percent(self.program.process.pid, 10)
         print(f"e2e: idle CPU {share:.2f} % over 10 s", flush=True)
-        if share >= 1.0:
-            raise StepFailed(f"the idle program takes {share:.2f} % CPU over 10 s")
+        if share >= 20.0:
+            raise StepFailed(f"the idle program takes {share:.2f} % CPU over 10 s: a busy loop")
 
     def step_areas_elsewhere(self):
         """A machine whose "Areas Root" was set to another folder: scripts/run leaves it, the program
