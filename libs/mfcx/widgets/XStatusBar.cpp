@@ -193,7 +193,15 @@ void CXStatusBar::FitPaneToText(UINT paneId, const QString& text)
     CStatusPane* pane = FindPane(paneId);
     if (pane == nullptr)
         return;
-    pane->SetTextWidth(TextWidth(text) + (pane->HasIcon() ? kIconSpace : 0));
+    if (font() != m_fittedFont)
+    {
+        m_fitted.clear();
+        m_fittedFont = font();
+    }
+    SFitted& fitted = m_fitted[paneId];
+    if (fitted.width < 0 || fitted.text != text)
+        fitted = {text, TextWidth(text)};
+    pane->SetTextWidth(fitted.width + (pane->HasIcon() ? kIconSpace : 0));
 }
 
 void CXStatusBar::SetPaneOwnerDrawn(UINT paneId, bool ownerDrawn)

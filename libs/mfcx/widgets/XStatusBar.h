@@ -8,6 +8,7 @@
 #include "mfcx/widgets/SizedIcon.h"
 #include "win/Types.h"
 
+#include <QFont>
 #include <QFrame>
 #include <QStatusBar>
 #include <QString>
@@ -122,5 +123,14 @@ private:
     int m_lastFoundIndex = 0;
     int m_lastFoundCount = 0;
     std::map<UINT, CSizedIcon> m_paneIcons;
+    // The text each pane was last fitted to and its width in m_fittedFont: the panes are fitted several
+    // times a second to texts that seldom change, and measuring a text shapes it.
+    struct SFitted
+    {
+        QString text;
+        int width = -1;
+    };
+    std::map<UINT, SFitted> m_fitted;
+    QFont m_fittedFont;
 };
 } // namespace mfcx

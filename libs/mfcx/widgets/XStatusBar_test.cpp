@@ -158,6 +158,15 @@ TEST_F(StatusBar, FoundCountPaneFitsItsTextAndIcon)
 
     m_bar->FitPaneToText(kGreyPane, u"Offline"_s);
     EXPECT_EQ(m_bar->GetPane(3)->sizeHint().width(), Width(u"Offline"_s) + frame);
+
+    // The same texts in a larger font are measured again.
+    QFont larger = m_bar->font();
+    larger.setPointSizeF(larger.pointSizeF() * 2);
+    m_bar->setFont(larger);
+    m_bar->FitPaneToText(kGreyPane, u"Offline"_s);
+    m_bar->SetFoundCount(12, 12);
+    EXPECT_EQ(m_bar->GetPane(3)->sizeHint().width(), Width(u"Offline"_s) + frame);
+    EXPECT_EQ(pane->sizeHint().width(), Width(u"Last of 12 found"_s) + 20 + frame);
 }
 
 // Counts the layout requests a widget receives.
