@@ -1,5 +1,5 @@
-// The idle program: the built Zelvane under Xvfb on the bundled data, left alone once the start's splash
-// has gone. Target: 0.3 % of a core (cpu_percent). What wakes it is reported as counters of wake-ups per
+// The idle program: the built Zelvane under Xvfb on the bundled data, left alone once the start's work is
+// over. Target: 0.3 % of a core (cpu_percent). What wakes it is reported as counters of wake-ups per
 // second (a thread's context switches), one for each of its threads by name: "Zelvane" is the
 // user-interface thread, where every timer and ticker and the display's socket run; zv-chart-draw,
 // zv-worker, zv-helper and zv-file-watch are the chart's draw thread, the worker pool, its helper threads
@@ -22,7 +22,9 @@
 
 namespace
 {
-constexpr auto kSplash = std::chrono::milliseconds(6500);
+// The start's splash goes after 5 s; the toolkit's pooled threads, which drew the first chart, end after
+// 30 s without work.
+constexpr auto kSettle = std::chrono::seconds(40);
 constexpr auto kWindow = std::chrono::seconds(10);
 
 struct SThreadCounts
@@ -86,7 +88,7 @@ void BM_IdleProgram(benchmark::State& state)
         state.SkipWithError("the program wrote no readiness line");
         return;
     }
-    std::this_thread::sleep_until(started + kSplash);
+    std::this_thread::sleep_until(started + kSettle);
 
     const double ticksPerSecond = double(::sysconf(_SC_CLK_TCK));
     double cpuSeconds = 0, seconds = 0;
