@@ -246,6 +246,40 @@ TEST_F(ProgramFrame, TheChartFillsTheMiddleAndThePanelsHoldTheFilterAndTheList)
     EXPECT_NE(more[2]->windowTitle(), more[1]->windowTitle());
 }
 
+// The chart's frequent tick leaves the status panes alone while the view rests (asking the display where
+// the pointer is costs a round trip), and brings them up to date once the view has moved.
+TEST_F(ProgramFrame, TheChartsTickUpdatesTheStatusPanesOnlyForAMovedView)
+{
+    auto* chart = dynamic_cast<hv::CViewChart*>(frame->GetChartView());
+    ASSERT_NE(chart, nullptr);
+    ASSERT_TRUE(chart->IsCreated());
+    mfcx::CXStatusBar* bar = frame->GetStatusBar();
+    const int scalePane = bar->CommandToIndex(UINT(tide::ID_STATUS_SCALE));
+    ASSERT_GE(scalePane, 0);
+    QWidget* const previous = mfcx::CDlgMonitor::GetMainWindow();
+    mfcx::CDlgMonitor::SetMainWindow(frame.get());
+    const auto tick = [this]
+    {
+        g_now += 1000;
+        driver.Fire();
+    };
+    tick();
+    EXPECT_EQ(bar->GetPaneText(scalePane), chart->GetDisplayScaleText());
+
+    bar->SetPaneText(scalePane, u"resting"_s);
+    tick();
+    EXPECT_EQ(bar->GetPaneText(scalePane), u"resting"_s);
+
+    ASSERT_TRUE(chart->OnCmdMsg(hv::CViewChart::ID_ZOOM_IN, mfcx::ECmdCode::command, nullptr));
+    // The zoom's redraw ticker, which stops itself, ends the first pass.
+    // The zoom's redraw ticker, which stops itself, may end a pass before the chart's tick.
+    tick();
+    tick();
+    EXPECT_EQ(bar->GetPaneText(scalePane), chart->GetDisplayScaleText());
+    EXPECT_NE(chart->GetDisplayScaleText(), u"resting"_s);
+    mfcx::CDlgMonitor::SetMainWindow(previous);
+}
+
 TEST_F(ProgramFrame, ASearchPatternReachesEveryViewAndPanelAsHintTen)
 {
     frame->SetSearchPattern(u"Dover"_s);
