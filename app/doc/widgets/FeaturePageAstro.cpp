@@ -18,6 +18,7 @@
 #include "doc/widgets/SimplePrintText.h"
 #include "doc/widgets/SimplePrintTides.h"
 #include "env/ContextScope.h"
+#include "mfcx/CommandIds.h"
 #include "mfcx/widgets/DynamicDialog.h"
 #include "mfcx/widgets/LogFont.h"
 #include "mfcx/widgets/XPropSheet.h"
@@ -171,6 +172,8 @@ void CFeaturePageAstro::Build()
     m_text->setLineWrapMode(QPlainTextEdit::NoWrap);
     OnCommand(kCommandCopy, [this](int) { OnCopy(); });
     OnCommand(kCommandPrint, [this](int) { OnPrint(); });
+    // The sheet's Print (Ctrl+P) as well.
+    OnCommand(mfcx::ID_FILE_PRINT, [this](int) { OnPrint(); });
     OnCommand(kCommandScrollListAndChart, [this](int) { OnScrollListAndChart(); });
     resize(mfcx::DialogUnitsToPixels(font(), QSize(278, 194)));
 }

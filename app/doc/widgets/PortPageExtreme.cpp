@@ -5,6 +5,7 @@
 #include "doc/widgets/PageText.h"
 #include "doc/widgets/PortPageParts.h"
 #include "doc/widgets/TideExtremeWnd.h"
+#include "mfcx/CommandIds.h"
 #include "mfcx/widgets/DynamicDialog.h"
 
 #include <QLabel>
@@ -32,6 +33,8 @@ CPortPageExtreme::CPortPageExtreme(CPredictor* predictor, bool graphPage)
     PlaceControl(this, new QPlainTextEdit(this), kTableId, {7, 7, 250, 171});
     PlaceControl(this, m_scrollBar, kScrollBarId, {261, 7, 10, 171});
     resize(mfcx::DialogUnitsToPixels(font(), QSize(278, 194)));
+    // The sheet's Print (Ctrl+P) is the table's own.
+    OnCommand(mfcx::ID_FILE_PRINT, [this](int) { m_table->OnCommand(CTableWnd::kPrintId); });
 }
 
 CPortPageExtreme::~CPortPageExtreme()

@@ -6,6 +6,7 @@
 #include "doc/widgets/PageText.h"
 #include "doc/widgets/PortPageParts.h"
 #include "doc/widgets/TideHeightWnd.h"
+#include "mfcx/CommandIds.h"
 #include "mfcx/widgets/DynamicDialog.h"
 
 #include <QComboBox>
@@ -55,6 +56,9 @@ CPortPageGraph::CPortPageGraph(CPredictor* predictor)
     auto* label = new QLabel(u"Duration"_s, this);
     PlaceControl(this, label, kDurationLabelId, {181, 184, 38, 8});
     resize(mfcx::DialogUnitsToPixels(font(), QSize(279, 199)));
+    // The sheet's Print (Ctrl+P) is the graph's own.
+    OnCommand(mfcx::ID_FILE_PRINT, [this](int)
+              { m_graph->OnCmdMsg(CTideHeightWnd::kCommandPrint, mfcx::ECmdCode::command, nullptr); });
 }
 
 CPortPageGraph::~CPortPageGraph() = default;

@@ -5,6 +5,7 @@
 #include "doc/widgets/PageText.h"
 #include "doc/widgets/PortPageParts.h"
 #include "doc/widgets/TideHeightsTableWnd.h"
+#include "mfcx/CommandIds.h"
 #include "mfcx/widgets/DynamicDialog.h"
 
 #include <QComboBox>
@@ -39,6 +40,8 @@ CPortPageHeightsTable::CPortPageHeightsTable(CPredictor* predictor)
     PlaceControl(this, m_scrollBar, kScrollBarId, {7, 157, 264, 8});
     connect(m_interval, &QComboBox::activated, this, [this] { OnSelendokInterval(); });
     resize(mfcx::DialogUnitsToPixels(font(), QSize(278, 194)));
+    // The sheet's Print (Ctrl+P) is the table's own.
+    OnCommand(mfcx::ID_FILE_PRINT, [this](int) { m_table->OnCommand(CTableWnd::kPrintId); });
 }
 
 CPortPageHeightsTable::~CPortPageHeightsTable()

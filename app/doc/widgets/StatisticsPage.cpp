@@ -5,6 +5,7 @@
 #include "doc/Predictor.h"
 #include "doc/widgets/SimplePrintText.h"
 #include "env/Boundary.h"
+#include "mfcx/CommandIds.h"
 #include "mfcx/widgets/Message.h"
 #include "mfcx/widgets/SystemMetrics.h"
 #include "mfcx/widgets/WindowFacts.h"
@@ -45,6 +46,8 @@ CStatisticsPage::CStatisticsPage(CPredictor* predictor, std::unique_ptr<CStatist
     OnCommand(kCommandCopy, [this](int) { OnCopy(); });
     OnCommand(kCommandSelectAll, [this](int) { OnSelectAll(); });
     OnCommand(kCommandPrint, [this](int) { OnPrint(); });
+    // The sheet's Print (Ctrl+P) as well.
+    OnCommand(mfcx::ID_FILE_PRINT, [this](int) { OnPrint(); });
     OnCommand(kCommandScrollListAndChart, [this](int) { OnScrollListAndChart(); });
 }
 

@@ -4,6 +4,7 @@
 #include "doc/PredictorStream.h"
 #include "doc/widgets/PortPageParts.h"
 #include "doc/widgets/StreamRatesTableWnd.h"
+#include "mfcx/CommandIds.h"
 #include "mfcx/widgets/DynamicDialog.h"
 
 #include <QComboBox>
@@ -36,6 +37,8 @@ CStreamPageRateTable::CStreamPageRateTable(CPredictor* predictor)
     m_interval->resize(m_interval->width(), m_interval->sizeHint().height());
     connect(m_interval, &QComboBox::activated, this, [this] { OnSelendokInterval(); });
     resize(mfcx::DialogUnitsToPixels(font(), QSize(278, 194)));
+    // The sheet's Print (Ctrl+P) is the table's own.
+    OnCommand(mfcx::ID_FILE_PRINT, [this](int) { m_table->OnCommand(CTableWnd::kPrintId); });
 }
 
 CStreamPageRateTable::~CStreamPageRateTable()

@@ -3,6 +3,7 @@
 #include "doc/PredictorStream.h"
 #include "doc/widgets/PortPageParts.h"
 #include "doc/widgets/TidalDiamondWnd.h"
+#include "mfcx/CommandIds.h"
 #include "mfcx/widgets/DynamicDialog.h"
 
 #include <QPlainTextEdit>
@@ -18,6 +19,8 @@ CStreamPageTidalDiamond::CStreamPageTidalDiamond(CPredictor* predictor)
     GetLayout().AddItem({kDiamondId, 1, 1});
     PlaceControl(this, new QPlainTextEdit(this), kDiamondId, {7, 7, 264, 180});
     resize(mfcx::DialogUnitsToPixels(font(), QSize(278, 194)));
+    // The sheet's Print (Ctrl+P) is the diamond's own.
+    OnCommand(mfcx::ID_FILE_PRINT, [this](int) { m_diamond->OnCommand(CTidalDiamondWnd::kPrintId); });
 }
 
 CStreamPageTidalDiamond::~CStreamPageTidalDiamond()

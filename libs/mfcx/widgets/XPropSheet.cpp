@@ -398,11 +398,23 @@ bool CXPropSheet::OnCmdMsg(int id, ECmdCode code, CCmdUI* ui)
         return true;
     if (DispatchOwn(id, code, ui))
         return true;
-    if (id != ID_HELP || parentWidget())
+    // Printing belongs to the page in front: where it has nothing to print, the owner must not print
+    // its own window instead.
+    if (id == ID_FILE_PRINT || id == ID_FILE_PRINT_DIRECT || id == ID_FILE_PRINT_PREVIEW)
         return false;
+    // The sheet's keys for the owner's commands (help, options, find, the palette) work as they do in
+    // the owner: its window first, then the main window.
+    QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr;
     QWidget* main = CDlgMonitor::GetMainWindow();
-    auto* target = dynamic_cast<CCmdTarget*>(main);
-    return main != this && target && target->OnCmdMsg(id, code, ui);
+    for (QWidget* window : {owner, main})
+    {
+        auto* target = dynamic_cast<CCmdTarget*>(window);
+        if (window && window != this && target && target->OnCmdMsg(id, code, ui))
+            return true;
+        if (owner == main)
+            break;
+    }
+    return false;
 }
 
 void CXPropSheet::changeEvent(QEvent* event)

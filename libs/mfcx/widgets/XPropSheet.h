@@ -100,8 +100,8 @@ public:
     void DestroyWindow();
     // The buttons' commands (also reachable from outside, as the platform's command messages were).
     virtual void OnCommand(int id);
-    // Routes through the active page, then the sheet; a help command nobody took goes to the main
-    // window when the sheet has no owner of its own.
+    // Routes through the active page, then the sheet, then the owner's window and the main window; the
+    // print commands stop at the page.
     bool OnCmdMsg(int id, ECmdCode code, CCmdUI* ui) override;
     // The owner the sheet goes back to when it is restored after a minimise; null while attached.
     QWidget* GetSavedOwner() const { return m_savedOwner; }

@@ -542,7 +542,7 @@ TEST_F(XPropSheet, PagesWithAnIconShowItOnTheirTab)
 
 namespace
 {
-// A page that handles one accelerator command, and a main window that takes help.
+// A page that handles one accelerator command, and windows that take help and print.
 class CCommandPage : public CTextPage
 {
 public:
@@ -559,27 +559,39 @@ public:
     CMainWindow()
     {
         OnCommand(ID_HELP, [this](int) { ++helps; });
+        OnCommand(ID_FILE_PRINT, [this](int) { ++prints; });
     }
     int helps = 0;
+    int prints = 0;
 };
 
-TEST_F(XPropSheet, AcceleratorsReachTheActivePageAndUnhandledHelpTheMainWindowOfAnUnownedSheet)
+TEST_F(XPropSheet, AcceleratorsReachThePageThenTheOwnerThenTheMainWindowButPrintStopsAtThePage)
 {
     constexpr int kTable = 5301;
-    CResourceRegistry::Instance().SetAccelerators(
-        kTable, {{QKeySequence(Qt::CTRL | Qt::Key_R), ID_EDIT_COPY}, {QKeySequence(Qt::Key_F1), ID_HELP}});
+    CResourceRegistry::Instance().SetAccelerators(kTable,
+                                                  {{QKeySequence(Qt::CTRL | Qt::Key_R), ID_EDIT_COPY},
+                                                   {QKeySequence(Qt::Key_F1), ID_HELP},
+                                                   {QKeySequence(Qt::CTRL | Qt::Key_P), ID_FILE_PRINT}});
     CMainWindow main;
     CDlgMonitor::SetMainWindow(&main);
-    for (const bool owned : {false, true})
+    enum EOwner
     {
-        SCOPED_TRACE(owned);
-        QWidget owner;
-        CXPropSheet sheet(owned ? &owner : nullptr);
+        none,
+        plain,
+        target
+    };
+    for (const EOwner owned : {none, plain, target})
+    {
+        SCOPED_TRACE(int(owned));
+        QWidget plainOwner;
+        CMainWindow targetOwner;
+        QWidget* owner = owned == plain ? &plainOwner : owned == target ? &targetOwner : nullptr;
+        CXPropSheet sheet(owner);
         auto page = std::make_shared<CCommandPage>(m_a);
         sheet.AddSharedPage(page);
         sheet.SetAcceleratorId(kTable);
-        if (owned)
-            owner.show();
+        if (owner)
+            owner->show();
         sheet.Create();
         sheet.activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&sheet));
@@ -587,7 +599,12 @@ TEST_F(XPropSheet, AcceleratorsReachTheActivePageAndUnhandledHelpTheMainWindowOf
         EXPECT_EQ(page->copies, 1);
         main.helps = 0;
         QTest::keyClick(page->m_edit, Qt::Key_F1);
-        EXPECT_EQ(main.helps, owned ? 0 : 1);
+        // An owner that takes the command has it; otherwise the main window.
+        EXPECT_EQ(targetOwner.helps, owned == target ? 1 : 0);
+        EXPECT_EQ(main.helps, owned == target ? 0 : 1);
+        // A page with nothing to print prints nothing, not the owner's window either.
+        QTest::keyClick(page->m_edit, Qt::Key_P, Qt::ControlModifier);
+        EXPECT_EQ(main.prints + targetOwner.prints, 0);
     }
     // A sheet that is the main window does not send help on to itself.
     CXPropSheet sheet;
