@@ -478,6 +478,7 @@ bool CMultiWordEditCore::ReplaceSelection(int first, int end, QString text)
 
     int caretToken = -1;
     int caretOffset = -1;
+    m_refusingPart = -1;
     // A text not used up keeps the parts it emptied without filling them. Digits that leave a number
     // part no way to a value ("95" for degrees, a year 10000) refuse the whole text: every word goes
     // back to what it was.
@@ -571,12 +572,20 @@ bool CMultiWordEditCore::ReplaceSelection(int first, int end, QString text)
                 text.remove(0, 1);
                 continue;
             }
+            // Neither this part nor the separator after it takes the character: this part is where the
+            // text stops fitting, whatever a later part makes of the rest ("1e308" stops at the "e").
+            const bool separatorTakes =
+                i + 1 < GetTokenCount() && !m_tokens[size_t(i + 1)]->IsPart() &&
+                m_tokens[size_t(i + 1)]->AcceptsChar(m_tokens[size_t(i + 1)]->MapCharacter(c));
+            if (m_refusingPart < 0 && !separatorTakes)
+                m_refusingPart = i;
             ended = true;
             break;
         }
         if (o > s0 && IsNumberPart(t) && !CanBecomeValue(t, t.m_text) &&
             (wasPrompt || CanBecomeValue(t, before.text)))
         {
+            m_refusingPart = i;
             refused = true;
             break;
         }
@@ -671,8 +680,15 @@ bool CMultiWordEditCore::TypeCharAt(int caret, char16_t c)
         const QString before = t.m_text;
         if (!full && t.InsertChar(d, c))
         {
-            // A digit that leaves no way to a value of the part is refused ("95" for degrees).
+            // A digit that leaves no way to a value of the part is refused ("95" for degrees), and so is
+            // one that takes a number that was in range out of it.
             if (digit && !CanBecomeValue(t, t.m_text) && (prompt || CanBecomeValue(t, before)))
+            {
+                t.m_text = before;
+                return false;
+            }
+            if (t.m_kind == CToken::KindNumber && IsCharOfType(c, C1_DIGIT) && !Parses(t, t.m_text) &&
+                (prompt || Parses(t, before)))
             {
                 t.m_text = before;
                 return false;
@@ -853,7 +869,7 @@ void CMultiWordEditCore::OnChar(char16_t c)
         if (anyAccepts)
         {
             if (!ReplaceSelection(s, e, QString(QChar(c))))
-                Beep();
+                OnCharRefused(c, m_current);
             return;
         }
         int f = 0, x = 0;
@@ -883,14 +899,14 @@ void CMultiWordEditCore::OnChar(char16_t c)
                 return;
             }
         }
-        Beep();
+        OnCharRefused(c, m_current);
         return;
     }
     if (!TypeCharAt(s, c))
     {
-        Beep();
         m_refusedAt = s;
         m_refusedText = GetText();
+        OnCharRefused(c, m_current);
     }
 }
 
@@ -1022,6 +1038,86 @@ void CMultiWordEditCore::OnPaste(const QString& text)
     Surface().GetSel(s, e);
     if (!ReplaceSelection(s, e, text))
         Beep();
+}
+
+bool CMultiWordEditCore::PasteWhole(const QString& text)
+{
+    if (IsReadOnly() || text.isEmpty())
+        return false;
+    IMultiWordEditSurface& surface = Surface();
+    int s = 0, e = 0;
+    surface.GetSel(s, e);
+    struct SWord
+    {
+        QString text;
+        int value;
+    };
+    std::vector<SWord> words;
+    for (const auto& token : m_tokens)
+        words.push_back({token->m_text, token->m_value});
+    const QString textBefore = GetText();
+    const int currentBefore = m_current;
+    const bool validBefore = m_valid;
+
+    // The owner hears of the paste once it stands, not of the words on the way.
+    ++m_batchCount;
+    bool placed = false;
+    try
+    {
+        placed = ReplaceSelection(s, e, text);
+    }
+    catch (...)
+    {
+        --m_batchCount;
+        throw;
+    }
+    int unreadable = -1;
+    for (int i = 0; i < GetTokenCount() && unreadable < 0; ++i)
+    {
+        const CToken& token = *m_tokens[size_t(i)];
+        if (!token.m_fixed && !token.IsShowingPrompt() && !token.Check(false).isEmpty())
+            unreadable = i;
+    }
+    if (placed && unreadable < 0)
+    {
+        --m_batchCount;
+        if (m_valid != validBefore)
+            Post(m_validityMessage, m_valid ? 1 : 0);
+        if (m_valid && GetText() != textBefore)
+            Post(m_changeMessage, 1);
+        return true;
+    }
+
+    int blamed = m_refusingPart >= 0 ? m_refusingPart : unreadable;
+    for (int i = 0; i < GetTokenCount() && blamed < 0; ++i)
+        if (m_tokens[size_t(i)]->IsPart() && !m_tokens[size_t(i)]->m_fixed)
+            blamed = i;
+    QString message;
+    if (blamed >= 0)
+    {
+        const CToken& token = *m_tokens[size_t(blamed)];
+        message = token.IsShowingPrompt() ? QString() : token.Check(false);
+        int value = 0;
+        if (message.isEmpty())
+            message = token.Parse(QString(), value);
+    }
+    // Every word as it was before.
+    if (int(words.size()) == GetTokenCount())
+        for (int i = 0; i < GetTokenCount(); ++i)
+        {
+            m_tokens[size_t(i)]->m_text = words[size_t(i)].text;
+            m_tokens[size_t(i)]->m_value = words[size_t(i)].value;
+        }
+    m_current = currentBefore;
+    RefreshText();
+    --m_batchCount;
+    surface.SetSel(s, e);
+    UpdateElements();
+    if (message.isEmpty())
+        Beep();
+    else
+        surface.ShowWarning(message);
+    return false;
 }
 
 void CMultiWordEditCore::OnDropDown()

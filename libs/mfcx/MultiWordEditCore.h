@@ -115,6 +115,10 @@ public:
     void OnClear();
     // A false result beeps; the text placed up to the misfit stays.
     void OnPaste(const QString& text);
+    // A paste that the words cannot take whole (a character no part takes, a word no part can read)
+    // changes nothing: every word goes back to what it was and the part that refused it says why in a
+    // warning. True when the text went in.
+    bool PasteWhole(const QString& text);
     void OnDropDown();
     void OnSpin(int positionChange);
     void OnFocusIn(bool keepPart);
@@ -129,6 +133,8 @@ public:
     virtual void PreparePartPopup(int /*partType*/) {}
     virtual void OnPartChanged(int /*partType*/) {}
     virtual bool ValidateValue(bool /*showMessages*/) { return true; }
+    // A typed character that no part took; the index is the current part's (-1 for none).
+    virtual void OnCharRefused(char16_t /*c*/, int /*current*/) { Beep(); }
 
     // Keeps messages back while a whole value is written.
     class CSetPartsIterator
@@ -188,6 +194,9 @@ private:
     int m_refreshSuppression = 0;
     int m_lineBreakWidth = -1;
     IMultiWordEditSurface* m_surface = nullptr;
+    // The part where ReplaceSelection's text first met a character that neither the part nor the
+    // separator after it takes; -1 for none.
+    int m_refusingPart = -1;
     // Where the last typed character was refused: caret and text.
     int m_refusedAt = -1;
     QString m_refusedText;

@@ -754,6 +754,14 @@ QString CMultiWordEditToken_WordList::Format(int value) const
     return shown[value];
 }
 
+bool CMultiWordEditToken_WordList::CanBegin(const QString& text) const
+{
+    const QString upper = text.toUpper();
+    const auto begins = [&upper](const QString& word) { return word.toUpper().startsWith(upper); };
+    return std::any_of(m_first.begin(), m_first.end(), begins) ||
+           std::any_of(m_second.begin(), m_second.end(), begins);
+}
+
 QString CMultiWordEditToken_WordList::Parse(const QString& text, int& value) const
 {
     if (!text.isEmpty())

@@ -256,6 +256,9 @@ public:
     QString Parse(const QString& text, int& value) const override;
     QString Format(int value) const override;
     int GetMax() const override { return m_second.isEmpty() ? 0 : int(m_second.size()) - 1; }
+    // Only the start of one of the words: a letter that begins none is refused rather than left in the
+    // word, where no further letter could make it one.
+    bool CanBegin(const QString& text) const override;
 
 private:
     QString m_template;

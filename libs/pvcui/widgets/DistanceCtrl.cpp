@@ -2,6 +2,7 @@
 
 #include "env/ContextScope.h"
 #include "mfcx/widgets/CommandManager.h"
+#include "mfcx/widgets/Interaction.h"
 #include "mfcx/widgets/Message.h"
 #include "pvcui/widgets/CtrlText.h"
 #include "win/FrameworkException.h"
@@ -256,6 +257,37 @@ void CDistanceCtrl::OnPartChanged(int partType)
         }
     }
     m_edited = true;
+}
+
+void CDistanceCtrl::OnCharRefused(char16_t c, int current)
+{
+    // Without a sign word a sign is the number's to refuse.
+    const int number = FindPartToken(Part::MagnitudePart);
+    const char16_t mapped = number >= 0 ? GetToken(number).MapCharacter(c) : c;
+    const int part = (mapped == u'-' || mapped == u'+') && !HasPart(Part::NegativePart) ? number : current;
+    if (part < 0 || part >= GetTokenCount() || !GetToken(part).IsPart())
+    {
+        CMultiWordEdit::OnCharRefused(c, current);
+        return;
+    }
+    int value = 0;
+    mfcx::GetInteraction().MessageBox(this, GetToken(part).Parse(QString(), value), window()->windowTitle(),
+                                      mfcx::MB_OK | mfcx::MB_ICONWARNING);
+}
+
+void CDistanceCtrl::Paste()
+{
+    if (isReadOnly())
+        return;
+    const bool edited = m_edited;
+    const int decimals = m_numberToken ? m_numberToken->GetDecimals() : 0;
+    if (PasteWhole(GetClipboardText()))
+        return;
+    // The words are back as they were: the number reads them at its decimals of then, and a value set
+    // from outside is still read exactly.
+    if (m_numberToken)
+        m_numberToken->SetDecimals(decimals);
+    m_edited = edited;
 }
 
 void CDistanceCtrl::StepPartBySpin(int partType, int delta)

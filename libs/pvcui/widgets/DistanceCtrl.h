@@ -51,6 +51,11 @@ protected:
     void StepPartBySpin(int partType, int delta) override;
     void PreparePartPopup(int partType) override;
     void OnPartChanged(int partType) override;
+    // A refused character says why with the message of the part it was typed into (of the number for a
+    // sign without a sign word).
+    void OnCharRefused(char16_t c, int current) override;
+    // Whole or not at all: a text the words cannot take leaves the value as it was.
+    void Paste() override;
     bool event(QEvent* event) override;
 
 private:

@@ -1,4 +1,5 @@
 #include "pvcui/widgets/DistanceCtrl.h"
+#include "pvcui/widgets/DistanceEntryTesting.h"
 
 #include "mfcx/widgets/WindowFacts.h"
 #include "pmx/LocaleProvider.h"
@@ -202,8 +203,9 @@ TEST_F(DistanceCtrl, DataExchangeFailsOnInvalidWordsAndSkipsReadOnly)
     EXPECT_EQ(value, CDistance(42, CDistance::Metres));
 }
 
-// Words without a sign take no negative value: typed or pasted, the minus is refused with a beep and the
-// number keeps its digits; a negative value set from outside leaves them empty rather than positive.
+// Words without a sign take no negative value: typed or pasted, the minus is refused with the number's
+// message and the number keeps its digits; a negative value set from outside leaves them empty rather
+// than positive.
 TEST_F(DistanceCtrl, NoSignWordRefusesANegativeValue)
 {
     Place(MakeDatabase(false, CDistance::Metres));
@@ -222,7 +224,7 @@ TEST_F(DistanceCtrl, NoSignWordRefusesANegativeValue)
         number.setPosition(0);
         number.setPosition(1, QTextCursor::KeepAnchor);
         control.setTextCursor(number);
-        const int beeps = interaction.beeps;
+        const qsizetype boxes = interaction.boxes.size();
         if (c.typed)
             QTest::keyClicks(&control, QString::fromUtf16(c.typed));
         else
@@ -234,7 +236,8 @@ TEST_F(DistanceCtrl, NoSignWordRefusesANegativeValue)
             QTest::keyClick(&control, Qt::Key_V, Qt::ControlModifier);
         }
         EXPECT_EQ(control.toPlainText(), QStringLiteral("3 m"));
-        EXPECT_EQ(interaction.beeps - beeps, 1);
+        ASSERT_EQ(interaction.boxes.size(), boxes + 1);
+        EXPECT_EQ(interaction.boxes.back().text, QStringLiteral("Enter a value between 0 and 1,000,000,000"));
         EXPECT_DOUBLE_EQ(control.GetValue().GetValue(CDistance::Metres), 3.0);
     }
 
@@ -260,5 +263,34 @@ TEST_F(DistanceCtrl, RegistryUnitChangeRebuildsOnce)
     control.SetPart(Part::MagnitudePart, 20);
     control.RefreshFormat();
     EXPECT_EQ(control.toPlainText(), QStringLiteral("20 ft"));
+}
+} // namespace
+
+namespace
+{
+// Typed or pasted, nothing leaves a word the control cannot read: a paste it cannot take whole changes
+// nothing and says why, and the control takes a good value afterwards.
+TEST_F(DistanceCtrl, HostileEntriesAreRefusedWithAMessageAndNeverLockTheControl)
+{
+    Place(MakeDatabase(false, CDistance::Metres));
+    control.SetNotifyMessages(0x8100, 0x8101, &dialog);
+    zvtest::ExpectHostileEntriesRefused(control, interaction, QStringLiteral("25"), QStringLiteral("25 m"));
+
+    // A paste it refuses tells the owner of no change.
+    zvtest::EnterOverAll(control, QStringLiteral("7"), false);
+    dialog.Take();
+    zvtest::EnterOverAll(control, QStringLiteral("1e308"), true);
+    EXPECT_TRUE(dialog.Take().empty());
+    // A paste it takes, with a unit: one change.
+    zvtest::EnterOverAll(control, QStringLiteral("12 ft"), true);
+    EXPECT_EQ(control.toPlainText(), QStringLiteral("12 ft"));
+    EXPECT_NEAR(control.GetValue().GetValue(CDistance::Feet), 12, 1e-9);
+    EXPECT_EQ(dialog.Take(), (zvtest::Messages{{0x8100, 1}}));
+
+    // A value set from outside with more digits than shown is still read exactly after a refused paste.
+    const CDistance exact(2.71828, CDistance::Metres);
+    control.SetValue(exact);
+    zvtest::EnterOverAll(control, QStringLiteral("-5"), true);
+    EXPECT_EQ(control.GetValue(), exact);
 }
 } // namespace
