@@ -517,7 +517,9 @@ bool CMultiWordEditCore::ReplaceSelection(int first, int end, QString text)
         const bool deletedWhole = a <= 0 && cut >= length && (text.isEmpty() || t.m_fixed);
         if (!deletedWhole && m_current != i)
         {
-            if (m_current >= 0 && !ValidatePart(m_current, true, true, true))
+            // A part not reached yet is not reformatted: a word that grew ("n" to "nM") would move the
+            // range being replaced.
+            if (m_current >= 0 && !ValidatePart(m_current, true, m_current < i, true))
                 break;
             m_current = i;
         }
@@ -680,6 +682,12 @@ bool CMultiWordEditCore::TypeCharAt(int caret, char16_t c)
         const QString before = t.m_text;
         if (!full && t.InsertChar(d, c))
         {
+            // Typed into the middle of a word, the whole word must still begin one ("fm" begins none).
+            if (!t.CanBegin(t.m_text))
+            {
+                t.m_text = before;
+                return false;
+            }
             // A digit that leaves no way to a value of the part is refused ("95" for degrees), and so is
             // one that takes a number that was in range out of it.
             if (digit && !CanBecomeValue(t, t.m_text) && (prompt || CanBecomeValue(t, before)))
@@ -868,8 +876,9 @@ void CMultiWordEditCore::OnChar(char16_t c)
                 anyAccepts = true;
         if (anyAccepts)
         {
-            if (!ReplaceSelection(s, e, QString(QChar(c))))
-                OnCharRefused(c, m_current);
+            // A character the selection's parts refuse changes nothing, not even the selection.
+            if (const int blamed = ReplaceWhole(s, e, QString(QChar(c)), false); blamed >= 0)
+                OnCharRefused(c, blamed);
             return;
         }
         int f = 0, x = 0;
@@ -1040,10 +1049,8 @@ void CMultiWordEditCore::OnPaste(const QString& text)
         Beep();
 }
 
-bool CMultiWordEditCore::PasteWhole(const QString& text)
+int CMultiWordEditCore::ReplaceWhole(int first, int end, const QString& text, bool wordsMustRead)
 {
-    if (IsReadOnly() || text.isEmpty())
-        return false;
     IMultiWordEditSurface& surface = Surface();
     int s = 0, e = 0;
     surface.GetSel(s, e);
@@ -1058,24 +1065,31 @@ bool CMultiWordEditCore::PasteWhole(const QString& text)
     const QString textBefore = GetText();
     const int currentBefore = m_current;
     const bool validBefore = m_valid;
+    const int stateBefore = GetEditState();
 
-    // The owner hears of the paste once it stands, not of the words on the way.
+    // The owner hears of the change once it stands, not of the words on the way.
     ++m_batchCount;
     bool placed = false;
     try
     {
-        placed = ReplaceSelection(s, e, text);
+        placed = ReplaceSelection(first, end, text);
     }
     catch (...)
     {
         --m_batchCount;
         throw;
     }
+    // A word that read (or showed its prompt) and now does not; one that read nothing before may stay so.
     int unreadable = -1;
-    for (int i = 0; i < GetTokenCount() && unreadable < 0; ++i)
+    for (int i = 0;
+         wordsMustRead && i < GetTokenCount() && unreadable < 0 && int(words.size()) == GetTokenCount(); ++i)
     {
         const CToken& token = *m_tokens[size_t(i)];
-        if (!token.m_fixed && !token.IsShowingPrompt() && !token.Check(false).isEmpty())
+        const SWord& was = words[size_t(i)];
+        int value = 0;
+        if (!token.m_fixed && token.m_text != was.text && !token.IsShowingPrompt() &&
+            !token.Check(false).isEmpty() &&
+            (was.text == token.m_prompt || token.Parse(was.text, value).isEmpty()))
             unreadable = i;
     }
     if (placed && unreadable < 0)
@@ -1085,23 +1099,14 @@ bool CMultiWordEditCore::PasteWhole(const QString& text)
             Post(m_validityMessage, m_valid ? 1 : 0);
         if (m_valid && GetText() != textBefore)
             Post(m_changeMessage, 1);
-        return true;
+        return -1;
     }
 
     int blamed = m_refusingPart >= 0 ? m_refusingPart : unreadable;
     for (int i = 0; i < GetTokenCount() && blamed < 0; ++i)
         if (m_tokens[size_t(i)]->IsPart() && !m_tokens[size_t(i)]->m_fixed)
             blamed = i;
-    QString message;
-    if (blamed >= 0)
-    {
-        const CToken& token = *m_tokens[size_t(blamed)];
-        message = token.IsShowingPrompt() ? QString() : token.Check(false);
-        int value = 0;
-        if (message.isEmpty())
-            message = token.Parse(QString(), value);
-    }
-    // Every word as it was before.
+    // Every word, the current part, the selection and the derived control's state as they were.
     if (int(words.size()) == GetTokenCount())
         for (int i = 0; i < GetTokenCount(); ++i)
         {
@@ -1109,14 +1114,35 @@ bool CMultiWordEditCore::PasteWhole(const QString& text)
             m_tokens[size_t(i)]->m_value = words[size_t(i)].value;
         }
     m_current = currentBefore;
+    SetEditState(stateBefore);
     RefreshText();
     --m_batchCount;
     surface.SetSel(s, e);
     UpdateElements();
-    if (message.isEmpty())
-        Beep();
+    return std::max(blamed, 0);
+}
+
+QString CMultiWordEditCore::GetRefusalMessage(int index) const
+{
+    if (index < 0 || index >= GetTokenCount() || !GetToken(index).IsPart())
+        return QString();
+    int value = 0;
+    return GetToken(index).Parse(QString(), value);
+}
+
+bool CMultiWordEditCore::PasteWhole(const QString& text)
+{
+    if (IsReadOnly() || text.isEmpty())
+        return false;
+    int s = 0, e = 0;
+    Surface().GetSel(s, e);
+    const int blamed = ReplaceWhole(s, e, text, true);
+    if (blamed < 0)
+        return true;
+    if (const QString message = GetRefusalMessage(blamed); !message.isEmpty())
+        Surface().ShowWarning(message);
     else
-        surface.ShowWarning(message);
+        Beep();
     return false;
 }
 

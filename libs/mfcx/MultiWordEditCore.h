@@ -133,8 +133,15 @@ public:
     virtual void PreparePartPopup(int /*partType*/) {}
     virtual void OnPartChanged(int /*partType*/) {}
     virtual bool ValidateValue(bool /*showMessages*/) { return true; }
-    // A typed character that no part took; the index is the current part's (-1 for none).
-    virtual void OnCharRefused(char16_t /*c*/, int /*current*/) { Beep(); }
+    // A typed character that no part took; the index is the part that refused it, else the current
+    // part (-1 for none).
+    virtual void OnCharRefused(char16_t /*c*/, int /*part*/) { Beep(); }
+    // What a derived control keeps beside the words, saved and put back with them when a change is
+    // refused whole.
+    virtual int GetEditState() const { return 0; }
+    virtual void SetEditState(int /*state*/) {}
+    // The message of a part for a text it cannot take; empty for an index that is no part.
+    QString GetRefusalMessage(int index) const;
 
     // Keeps messages back while a whole value is written.
     class CSetPartsIterator
@@ -176,6 +183,10 @@ protected:
     void Beep();
 
 private:
+    // ReplaceSelection as one step: when the text is not placed whole, or (with wordsMustRead) leaves a
+    // word that read unreadable, every word, the current part and the selection go back to what they
+    // were. -1 when the text went in, else the index of the part that refused it.
+    int ReplaceWhole(int first, int end, const QString& text, bool wordsMustRead);
     // TypeCharAt's way on from the end of part index for a character the part does not take.
     bool MoveOnWith(int index, char16_t c);
     // A typed character of the separator at index took the caret on to the next part; the rest of the

@@ -259,35 +259,39 @@ void CDistanceCtrl::OnPartChanged(int partType)
     m_edited = true;
 }
 
-void CDistanceCtrl::OnCharRefused(char16_t c, int current)
+void CDistanceCtrl::OnCharRefused(char16_t c, int part)
 {
     // Without a sign word a sign is the number's to refuse.
     const int number = FindPartToken(Part::MagnitudePart);
     const char16_t mapped = number >= 0 ? GetToken(number).MapCharacter(c) : c;
-    const int part = (mapped == u'-' || mapped == u'+') && !HasPart(Part::NegativePart) ? number : current;
-    if (part < 0 || part >= GetTokenCount() || !GetToken(part).IsPart())
+    if ((mapped == u'-' || mapped == u'+') && !HasPart(Part::NegativePart))
+        part = number;
+    const QString message = GetRefusalMessage(part);
+    if (message.isEmpty())
     {
-        CMultiWordEdit::OnCharRefused(c, current);
+        CMultiWordEdit::OnCharRefused(c, part);
         return;
     }
-    int value = 0;
-    mfcx::GetInteraction().MessageBox(this, GetToken(part).Parse(QString(), value), window()->windowTitle(),
+    mfcx::GetInteraction().MessageBox(this, message, window()->windowTitle(),
                                       mfcx::MB_OK | mfcx::MB_ICONWARNING);
 }
 
 void CDistanceCtrl::Paste()
 {
-    if (isReadOnly())
-        return;
-    const bool edited = m_edited;
-    const int decimals = m_numberToken ? m_numberToken->GetDecimals() : 0;
-    if (PasteWhole(GetClipboardText()))
-        return;
-    // The words are back as they were: the number reads them at its decimals of then, and a value set
-    // from outside is still read exactly.
+    if (!isReadOnly())
+        PasteWhole(GetClipboardText());
+}
+
+int CDistanceCtrl::GetEditState() const
+{
+    return (m_numberToken ? m_numberToken->GetDecimals() : 0) * 2 + (m_edited ? 1 : 0);
+}
+
+void CDistanceCtrl::SetEditState(int state)
+{
     if (m_numberToken)
-        m_numberToken->SetDecimals(decimals);
-    m_edited = edited;
+        m_numberToken->SetDecimals(state / 2);
+    m_edited = (state & 1) != 0;
 }
 
 void CDistanceCtrl::StepPartBySpin(int partType, int delta)

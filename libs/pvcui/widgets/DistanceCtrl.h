@@ -51,11 +51,14 @@ protected:
     void StepPartBySpin(int partType, int delta) override;
     void PreparePartPopup(int partType) override;
     void OnPartChanged(int partType) override;
-    // A refused character says why with the message of the part it was typed into (of the number for a
+    // A refused character says why with the message of the part that refused it (of the number for a
     // sign without a sign word).
-    void OnCharRefused(char16_t c, int current) override;
+    void OnCharRefused(char16_t c, int part) override;
     // Whole or not at all: a text the words cannot take leaves the value as it was.
     void Paste() override;
+    // The number's decimals and whether the words were edited since a value was set.
+    int GetEditState() const override;
+    void SetEditState(int state) override;
     bool event(QEvent* event) override;
 
 private:

@@ -270,6 +270,17 @@ namespace
 {
 // Typed or pasted, nothing leaves a word the control cannot read: a paste it cannot take whole changes
 // nothing and says why, and the control takes a good value afterwards.
+// A unit word typed short and then typed over whole goes whole: checking the word on the way does not
+// lengthen it ("n" to "nM") under the range being replaced.
+TEST_F(DistanceCtrl, TypingOverAShortUnitWordReplacesItWhole)
+{
+    Place(MakeDatabase(false, CDistance::Metres));
+    zvtest::EnterOverAll(control, QStringLiteral("25n"), false);
+    EXPECT_EQ(control.toPlainText(), QStringLiteral("25 n"));
+    zvtest::EnterOverAll(control, QStringLiteral("2"), false);
+    EXPECT_EQ(control.toPlainText(), QStringLiteral("2 m"));
+}
+
 TEST_F(DistanceCtrl, HostileEntriesAreRefusedWithAMessageAndNeverLockTheControl)
 {
     Place(MakeDatabase(false, CDistance::Metres));
