@@ -7,12 +7,15 @@
 #include "doc/PropSheet.h"
 #include "env/Exception.h"
 #include "shell/widgets/FailureReporting.h"
+#include "shell/widgets/MainFrame.h"
 #include "shell/widgets/MainFrameBase.h"
+#include "shell/widgets/OptionsPages.h"
 #include "shell/widgets/NoticesDlg.h"
 #include "shell/widgets/ViewChart.h"
 #include "shell/widgets/ViewList.h"
 #include "shell/widgets/ViewTree.h"
 #include "mfcx/widgets/PrinterSettings.h"
+#include "pvcui/widgets/DistanceEntryTesting.h"
 #include "winx/widgets/ApplicationMutex.h"
 #include "pmx/DisplayPalette.h"
 #include "shell/widgets/DialogTesting.h"
@@ -279,6 +282,39 @@ TEST_F(Startup, ExitEndsTheLoopWithZeroWhateverSheetsAndDialogsAreOpen)
         pmx::CProfilePrivate mainFrame(u"Main frame"_s);
         EXPECT_FALSE(mainFrame.GetString(u"Position"_s, {}, false).isEmpty());
     }
+}
+
+// The options left open, a vessel value changed and another emptied, the emptied field still holding
+// the focus: File > Exit still ends the loop with 0, the options going with the frame.
+TEST_F(Startup, FileExitEndsTheLoopWhileAnOptionsFieldIsEmptied)
+{
+    zvtest::CScriptedInteraction interaction;
+    CRecordingApp& app = Start();
+    ASSERT_TRUE(m_started);
+    auto* frame = dynamic_cast<hv::CMainFrame*>(app.GetMainFrame());
+    ASSERT_NE(frame, nullptr);
+    ASSERT_TRUE(frame->ShowOptionsPage(hv::CMainFrame::PageVessel));
+    mfcx::CXPropSheet* options = frame->GetOptionsWindow();
+    auto* page = dynamic_cast<hv::COptionsPage_Clearance*>(options->GetActivePage());
+    ASSERT_NE(page, nullptr);
+    zvtest::EnterOverAll(page->GetEntry(0), u"30"_s, false);
+    zvtest::EnterOverAll(page->GetEntry(1), QString(), false);
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(page->GetEntry(1).IsValueValid());
+    ASSERT_TRUE(page->IsModified());
+    bool exited = false;
+    QTimer::singleShot(
+        0, [&] { exited = frame->OnCmdMsg(CHavrunApp::ID_APP_EXIT, mfcx::ECmdCode::command, nullptr); });
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+    guard.start(5000);
+    EXPECT_EQ(app.Run(), 0);
+    EXPECT_TRUE(exited);
+    EXPECT_FALSE(frame->isVisible());
+    EXPECT_FALSE(options->isVisible());
+    EXPECT_TRUE(interaction.boxes.isEmpty());
+    EXPECT_EQ(app.ExitInstance(), 0);
 }
 
 // Missing or damaged data never stop the program: it reports and opens.

@@ -30,6 +30,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDialog>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenu>
@@ -612,6 +613,11 @@ bool CMainFrameBase::QueryClose()
         record.SetEntry(QStringLiteral("Colours"));
         LoadDisplayPaletteColours(record, true);
     }
+    // The windows it owns (the options, the station sheets) go with the frame: left showing, they would
+    // keep the program running without its main window.
+    for (QDialog* owned : findChildren<QDialog*>())
+        if (owned->isWindow() && owned->isVisible())
+            owned->hide();
     return true;
 }
 
