@@ -18,6 +18,7 @@
 #include "mfcx/widgets/Message.h"
 #include "mfcx/widgets/VirtualWnd.h"
 #include "pvcui/widgets/DistanceCtrl.h"
+#include "pvcui/widgets/DistanceEntryTesting.h"
 #include "testing/TemporaryRegistry.h"
 #include "testing/widgets/ScriptedInteraction.h"
 #include "testing/widgets/WidgetTest.h"
@@ -394,6 +395,36 @@ TEST_F(ClearancePage, ValuesThatAreNoNumbersAreRefused)
 
 namespace
 {
+// In a port's sheet, hostile entries in the lowest obstruction are refused with a message or taken
+// whole: Apply stores what the field shows and the other pages stay reachable.
+TEST_F(ClearancePage, HostileEntriesAreRefusedAndNeverHoldTheSheet)
+{
+    zvtest::CScriptedInteraction interaction;
+    const auto station = Station();
+    zvtest::CScriptedPortPredictor port(station.get());
+    hv::InstallStationPages(nullptr);
+    ASSERT_TRUE(port.OpenPropertySheet(nullptr, false));
+    hv::CPropSheet* sheet = port.GetPropertySheet();
+    const int index = port.GetClearancePageIndex();
+    auto* page = dynamic_cast<hv::CPortPageClearance*>(sheet->GetPage(index));
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(sheet->SetActivePage(index));
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(page->GetObstructionCtrl()->isEnabled());
+    zvtest::ExpectHostileEntriesRefused(*page->GetObstructionCtrl(), interaction, u"2.5"_s, u"2.5 m"_s);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(page->IsModified());
+    const qsizetype boxes = interaction.boxes.size();
+    ASSERT_TRUE(sheet->ApplyChanges());
+    EXPECT_EQ(interaction.boxes.size(), boxes);
+    ASSERT_TRUE(Stored(*station));
+    EXPECT_DOUBLE_EQ(Stored(*station)->obstruction, 2.5);
+    for (int i = 0; i < sheet->GetPageCount(); ++i)
+        EXPECT_TRUE(sheet->SetActivePage(i)) << i;
+    port.DestroyPropertySheet();
+    hv::SetStationPageMakers({});
+}
+
 // In a port's sheet Apply hands the range to the predictor and makes the other pages read it again.
 TEST_F(ClearancePage, ApplyInTheSheetRefreshesTheOtherPages)
 {

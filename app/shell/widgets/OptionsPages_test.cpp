@@ -11,10 +11,12 @@
 #include "mfcx/widgets/XPropSheet.h"
 #include "pmx/ProfilePrivate.h"
 #include "pvcui/widgets/DistanceCtrl.h"
+#include "pvcui/widgets/DistanceEntryTesting.h"
 #include "shell/Regions.h"
 #include "shell/widgets/RegionsPage.h"
 #include "shell/widgets/ShellImages.h"
 #include "testing/widgets/GoldenImage.h"
+#include "testing/widgets/ScriptedInteraction.h"
 #include "testing/ScopedEnv.h"
 #include "testing/ScopedProfile.h"
 #include "testing/TestData.h"
@@ -447,6 +449,33 @@ TEST_F(OptionsPages, VesselValuesFollowTheHeightUnitAndStayStoredInMetres)
         << page->GetEntry(0).toPlainText().toStdString();
     EXPECT_NEAR(page->GetEntry(0).GetValue().GetValue(pvc::CDistance::Metres), 10, 0.02);
     EXPECT_DOUBLE_EQ(hv::GetVesselData().mastHeight.GetValue(pvc::CDistance::Metres), 10);
+}
+
+// Hostile entries in each vessel value are refused with a message or taken whole and never leave a
+// word that blocks Apply; an emptied value says what to enter on Apply and takes a value again.
+TEST_F(OptionsPages, VesselEntriesRefuseWhatTheyCannotTakeAndNeverBlockApply)
+{
+    zvtest::CScriptedInteraction interaction;
+    auto page = Add(std::make_shared<hv::COptionsPage_Clearance>(m_formats));
+    m_sheet.show();
+    for (int i = 0; i < 3; ++i)
+    {
+        SCOPED_TRACE(i);
+        zvtest::ExpectHostileEntriesRefused(page->GetEntry(i), interaction, u"2.5"_s, u"2.5 m"_s);
+    }
+    const qsizetype boxes = interaction.boxes.size();
+    ASSERT_TRUE(m_sheet.ApplyChanges());
+    EXPECT_EQ(interaction.boxes.size(), boxes);
+    EXPECT_DOUBLE_EQ(hv::GetVesselData().draught.GetValue(pvc::CDistance::Metres), 2.5);
+
+    zvtest::EnterOverAll(page->GetEntry(1), QString(), false);
+    page->OnChangeCommand();
+    EXPECT_FALSE(m_sheet.ApplyChanges());
+    ASSERT_EQ(interaction.boxes.size(), boxes + 1);
+    EXPECT_EQ(interaction.boxes.back().text, u"Enter a value between 0 and 100,000,000"_s);
+    zvtest::EnterOverAll(page->GetEntry(1), u"3"_s, false);
+    EXPECT_TRUE(m_sheet.ApplyChanges());
+    EXPECT_DOUBLE_EQ(hv::GetVesselData().draught.GetValue(pvc::CDistance::Metres), 3);
 }
 } // namespace
 

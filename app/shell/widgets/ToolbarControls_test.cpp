@@ -6,6 +6,7 @@
 #include "pvcui/DateTimeFormatter.h"
 #include "pvcui/widgets/DateTimeCtrl.h"
 #include "pvcui/widgets/DistanceCtrl.h"
+#include "pvcui/widgets/DistanceEntryTesting.h"
 #include "testing/ScopedProfile.h"
 #include "testing/widgets/ScriptedInteraction.h"
 #include "testing/widgets/WidgetTest.h"
@@ -351,6 +352,23 @@ TEST_F(ToolbarControlsTest, AnUnusableRadiusDisablesTheFindUntilAUsableOneReplac
     EXPECT_TRUE(IsGeoFindRadiusValid());
     EXPECT_NEAR(radius.Copy<CDistanceBtn>(1)->GetCtrl()->GetValue().GetValue(pvc::CDistance::NauticalMiles),
                 5, 1e-9);
+}
+
+// Hostile entries in the find radius are refused with a message or taken whole; the find keeps a
+// usable radius, which every copy shows, and the control takes a good value afterwards.
+TEST_F(ToolbarControlsTest, HostileRadiusEntriesAreRefusedAndTheFindKeepsAUsableRadius)
+{
+    zvtest::CScriptedInteraction interaction;
+    SetGeoFindRadius(GetDefaultGeoFindRadius());
+    STwoCopies radius(ID_GEOFIND_RADIUS);
+    pvcui::CDistanceCtrl* ctrl = radius.Copy<CDistanceBtn>(0)->GetCtrl();
+    ASSERT_NE(ctrl, nullptr);
+    zvtest::ExpectHostileEntriesRefused(*ctrl, interaction, u"12.5"_s, u"12.5 nM"_s);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(IsGeoFindRadiusValid());
+    EXPECT_NEAR(GetGeoFindRadius().GetValue(pvc::CDistance::NauticalMiles), 12.5, 1e-9);
+    EXPECT_NEAR(radius.Copy<CDistanceBtn>(1)->GetCtrl()->GetValue().GetValue(pvc::CDistance::NauticalMiles),
+                12.5, 1e-9);
 }
 
 TEST_F(ToolbarControlsTest, StoredGeographicFindFallsBackToTheDefaultsPartByPart)
