@@ -13,6 +13,7 @@
 #include "mfcx/widgets/DlgPositioner.h"
 #include "mfcx/widgets/DynamicDialog.h"
 #include "mfcx/widgets/PrintPreview.h"
+#include "mfcx/widgets/PrinterSettings.h"
 #include "mfcx/widgets/SystemMetrics.h"
 #include "mfcx/widgets/WindowFacts.h"
 #include "mfcx/widgets/XListCtrl.h"
@@ -21,6 +22,7 @@
 #include "pmx/DisplayPalette.h"
 #include "pmx/ProfilePrivate.h"
 #include "pmx/ProfileRegistryKey.h"
+#include "pvcui/widgets/DistanceCtrl.h"
 #include "shell/Regions.h"
 #include "shell/widgets/CloseDlg.h"
 #include "shell/widgets/HelpViewer.h"
@@ -30,6 +32,7 @@
 #include "shell/widgets/ViewChart.h"
 #include "shell/widgets/ViewDocks.h"
 #include "testing/ManualTickerDriver.h"
+#include "testing/ScopedEnv.h"
 #include "testing/ScopedProfile.h"
 #include "testing/TestData.h"
 #include "testing/widgets/GoldenImage.h"
@@ -39,6 +42,8 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QDir>
+#include <QFile>
 #include <QMenu>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -159,6 +164,40 @@ protected:
     std::unique_ptr<CMainFrame> frame;
 };
 } // namespace
+
+// From a focused field of the options, F7 changes the frame's palette as in the frame, and Ctrl+P,
+// which the options have nothing to print for, prints nothing (the chart included).
+TEST_F(ProgramFrame, KeysOfTheOptionsReachTheFrameFromAFocusedField)
+{
+    QTemporaryDir folder;
+    zvtest::CScopedPdfPrinter restore{QString()};
+    {
+        zvtest::CScopedEnv hook("ZELVANE_PRINT_TO_PDF", QFile::encodeName(folder.path()).constData());
+        mfcx::CPrinterSettings::Get().Reset();
+    }
+    CInterestSubject_DisplayPalette palette;
+    palette.SetPaletteSettings(pmx::SDisplayPaletteSettings{0, 1.0, 1.0}, false);
+    ASSERT_TRUE(Execute(tide::ID_OPTIONS));
+    mfcx::CXPropSheet* options = frame->GetOptionsWindow();
+    options->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(options));
+    auto* vessel = dynamic_cast<hv::COptionsPage_Clearance*>(options->GetActivePage());
+    ASSERT_NE(vessel, nullptr);
+    QWidget* field = &vessel->GetEntry(1);
+    field->setFocus(Qt::OtherFocusReason);
+    QApplication::processEvents();
+    ASSERT_EQ(QApplication::focusWidget(), field);
+    for (const int type : {3, 4, 0})
+    {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F7);
+        EXPECT_EQ(palette.GetPaletteSettings().type, type);
+    }
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_P, Qt::ControlModifier);
+    QApplication::processEvents();
+    EXPECT_TRUE(QDir(folder.path()).entryList({u"*.pdf"_s}, QDir::Files).isEmpty());
+    EXPECT_TRUE(problems.empty());
+    EXPECT_TRUE(interaction.boxes.isEmpty());
+}
 
 TEST_F(ProgramFrame, OptionsHoldTheSixPagesInKeyOrderAndOpenAgainAsTheSameWindowAtTheLastPage)
 {
