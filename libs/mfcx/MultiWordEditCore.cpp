@@ -695,8 +695,8 @@ bool CMultiWordEditCore::TypeCharAt(int caret, char16_t c)
                 t.m_text = before;
                 return false;
             }
-            if (t.m_kind == CToken::KindNumber && IsCharOfType(c, C1_DIGIT) && !Parses(t, t.m_text) &&
-                (prompt || Parses(t, before)))
+            if (t.m_kind == CToken::KindNumber && IsCharOfType(c, C1_DIGIT) && !prompt && Parses(t, before) &&
+                !Parses(t, t.m_text))
             {
                 t.m_text = before;
                 return false;
