@@ -421,6 +421,13 @@ bool CHavrunApp::InitSteps(const QStringList& arguments)
         qCInfo(lcStartup, "Another instance took the guard first; it was asked to come to the front");
         return false;
     }
+    // Once the loop runs, over the main window: the settings file this start or scripts/run found damaged.
+    QTimer::singleShot(0, m_frame.get(),
+                       []
+                       {
+                           if (const QString text = TakeSettingsResetMessage(); !text.isEmpty())
+                               mfcx::AfxMessageBox(text, mfcx::MB_OK | mfcx::MB_ICONWARNING);
+                       });
     m_frame->setAcceptDrops(true);
     m_dropFilter = std::make_unique<CDropFilter>(this);
     m_frame->installEventFilter(m_dropFilter.get());
@@ -842,6 +849,18 @@ int CHavrunApp::ExitInstance()
 }
 
 // ---- Start-up helpers
+
+QString TakeSettingsResetMessage()
+{
+    const QStringList asides = reg::TakeSetAsideUserHives();
+    if (asides.isEmpty())
+        return {};
+    QString text = u"Your settings file %1 was damaged and could not be read, so a new one was begun: every "
+                   u"setting is back at its default."_s.arg(reg::HiveFile(reg::HKEY_CURRENT_USER));
+    if (asides.size() == 1)
+        return text + u"\n\nThe damaged file was kept as %1."_s.arg(asides.first());
+    return text + u"\n\nThe damaged files were kept as:\n"_s + asides.join(u'\n');
+}
 
 bool ReadAllowDarkModePolicy()
 {

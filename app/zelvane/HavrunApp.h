@@ -184,6 +184,10 @@ private:
     std::vector<SPhase> m_phases;
 };
 
+// What the user is told once a damaged settings file was set aside (by the program, or by scripts/run
+// before it): that every setting is back at its default, and where the damaged file was kept. Empty when
+// none was set aside since the last call: each is told once.
+QString TakeSettingsResetMessage();
 // "Allow Dark Mode" of the machine-wide settings, true by default and written back.
 bool ReadAllowDarkModePolicy();
 // The screen's vertical logical resolution.

@@ -19,10 +19,13 @@
 #include "winx/widgets/ApplicationMutex.h"
 #include "pmx/DisplayPalette.h"
 #include "shell/widgets/DialogTesting.h"
+#include "testing/widgets/ScriptedInteraction.h"
 #include "zelvane/StartupTesting.h"
 #include "zelvane/ZelvaneApplication.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMimeData>
 #include <QPointer>
 #include <QWindow>
@@ -503,6 +506,52 @@ TEST_F(Startup, AbsurdStoredSettingsFallBackToDefaults)
     EXPECT_EQ(ListRows(), kBundledStations);
     pmx::CProfilePrivate startup(u"Startup"_s);
     EXPECT_EQ(startup.GetInt(u"Last DPI"_s, -1, false), GetScreenDpi());
+    EXPECT_EQ(CloseAndExit(), 0);
+}
+
+// A settings file found damaged before the start (as scripts/run finds it) is told once, in a box over the
+// main window that says where the damaged file was kept; the next start says nothing.
+TEST_F(Startup, ADamagedSettingsFileIsToldOnceWithWhereItWasKept)
+{
+    zvtest::CScriptedInteraction interaction;
+    const QString hive = reg::HiveFile(reg::HKEY_CURRENT_USER);
+    ASSERT_EQ(reg::RegFlushKey(reg::HKEY_CURRENT_USER), ERROR_SUCCESS);
+    {
+        QFile file(hive);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write("Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER\\Software\r\n\"cut");
+    }
+    {
+        // The access that meets the damage sets the file aside; the new one lacks the fixture's settings.
+        pmx::CProfilePrivate options(u"Options"_s);
+        options.SetBool(u"Confirm Close Dialog"_s, false);
+    }
+    const auto told = [&interaction]
+    {
+        QStringList texts;
+        for (const zvtest::SShownBox& box : interaction.boxes)
+            if (box.text.contains(u"settings file"_s))
+                texts.append(box.text);
+        return texts;
+    };
+
+    Start();
+    ASSERT_TRUE(m_started);
+    EXPECT_TRUE(m_app->GetMainFrame()->isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !told().isEmpty(); }, 5000));
+    const QStringList asides =
+        QDir(QFileInfo(hive).path()).entryList({QFileInfo(hive).fileName() + u".corrupt-*"_s});
+    ASSERT_EQ(asides.size(), 1);
+    ASSERT_EQ(told().size(), 1);
+    EXPECT_TRUE(told().first().contains(hive)) << told().first().toStdString();
+    EXPECT_TRUE(told().first().contains(QFileInfo(hive).absoluteDir().filePath(asides.first())))
+        << told().first().toStdString();
+    EXPECT_EQ(CloseAndExit(), 0);
+
+    Start();
+    ASSERT_TRUE(m_started);
+    QTest::qWait(200);
+    EXPECT_EQ(told().size(), 1);
     EXPECT_EQ(CloseAndExit(), 0);
 }
 

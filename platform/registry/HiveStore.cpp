@@ -215,6 +215,20 @@ void AddKeyFromView(SHiveKey& tree, const SHiveKey& view, const QStringList& pat
     }
 }
 
+// Adds a set-aside hive to the note that a program reads to tell its user. The machine hive has no note:
+// it is shared, and no one user's program could mark it told.
+void NoteSetAside(const QString& hive, const QString& aside)
+{
+    const QByteArray line = QFile::encodeName(QFileInfo(aside).absoluteFilePath()) + '\n';
+    const int fd = ::open(QFile::encodeName(SetAsideNote(hive)).constData(),
+                          O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOCTTY, 0600);
+    if (fd < 0)
+        return;
+    // Without the note the program does not tell of it; the set-aside itself is reported all the same.
+    [[maybe_unused]] const ssize_t written = ::write(fd, line.constData(), std::size_t(line.size()));
+    ::close(fd);
+}
+
 bool CanWriteFolderOrNearestExisting(QString folder)
 {
     while (!QFileInfo::exists(folder))
@@ -246,6 +260,11 @@ void ClearHiveProblem()
 {
     std::lock_guard lock(g_problemMutex);
     g_problem.clear();
+}
+
+QString SetAsideNote(const QString& hive)
+{
+    return hive + u".set-aside"_s;
 }
 
 bool CHiveStore::SIdentity::operator==(const SIdentity& other) const
@@ -678,6 +697,8 @@ DWORD CHiveStore::SetAside(const SIdentity& identity, const QString& reason, boo
                 {
                     // The open groups were made against the damaged hive's contents; they go with them.
                     DropGroups();
+                    if (m_hive == EHive::User)
+                        NoteSetAside(m_path, aside);
                     SetHiveProblem(
                         u"The registry hive %1 is damaged (%2); it was kept as %3 and a new hive begun."_s
                             .arg(m_path, reason, aside));

@@ -198,4 +198,8 @@ std::uint64_t CurrentReadBatch() noexcept;
 void SetHiveProblem(const QString& problem);
 QString HiveProblem();
 void ClearHiveProblem();
+
+// The file beside the user hive that lists, one path a line, the damaged user hives set aside and not yet
+// taken (TakeSetAsideUserHives).
+QString SetAsideNote(const QString& hive);
 } // namespace reg

@@ -28,7 +28,7 @@
 // overwritten) and the operation that met it returns ERROR_BADDB; later operations start from an empty
 // hive. While the file cannot be moved (no write access), every operation on that hive returns ERROR_BADDB,
 // until the file is mended or a process that may write it sets it aside. LastHiveProblem() tells what
-// happened.
+// happened, and TakeSetAsideUserHives() tells a program of the user hives any process set aside.
 //
 // Handles: each open gives its own handle; closing a predefined root does nothing. A handle whose key was
 // deleted (in this process, or by anyone when the key is gone) answers ERROR_KEY_DELETED, even after a key
@@ -188,6 +188,10 @@ DWORD SetMultiString(HKEY key, const QString& name, const QStringList& value);
 // What last went wrong with a hive file in this process (damaged and set aside, unreadable, unwritable),
 // with the file's path; empty when nothing has.
 QString LastHiveProblem();
+
+// The user hives set aside as damaged, by any process, since the last call (in any process), oldest first:
+// the paths they were kept at. Each is answered once, so that a program tells its user once.
+QStringList TakeSetAsideUserHives();
 
 // The hive file behind a predefined root (the user hive for HKEY_CLASSES_ROOT), for messages that name
 // it; empty for any other handle.

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace
@@ -101,6 +103,63 @@ TEST_F(ZvRegsvr, RegistersForTheUserOnlyAndUnregisters)
     EXPECT_EQ(unregistered.output, u"unregistered for this user\n"_s);
     EXPECT_LT(SubkeyCount(reg::HKEY_CURRENT_USER, u"Software\\Classes\\CLSID"_s), classes);
     EXPECT_LE(SubkeyCount(reg::HKEY_CURRENT_USER, u"Software\\Classes\\CLSID"_s), 0);
+}
+
+// A damaged settings file (cut short, or overwritten) is set aside and the registration goes into a new one
+// in the same run, and the set-aside is noted for the program to tell; a damaged machine hive is set aside
+// for its default the same way.
+TEST_F(ZvRegsvr, ADamagedHiveIsSetAsideAndTheWriteGoesIntoANewOneInTheSameRun)
+{
+    const QString library = QString::fromUtf8(ZVKESP_LIBRARY_PATH);
+    const QString user = m_folder.filePath(u"HKEY_CURRENT_USER.reg"_s);
+    ASSERT_EQ(Run({library}).exitCode, 0);
+    QFile registered(user);
+    ASSERT_TRUE(registered.open(QIODevice::ReadOnly));
+    const QByteArray sound = registered.readAll();
+    registered.close();
+    ASSERT_GT(sound.indexOf("=\"", sound.size() / 2), 0);
+    const struct
+    {
+        const char* what;
+        QByteArray bytes;
+    } damages[] = {
+        // Inside a text value past the middle, so that what is left cannot be read as a shorter hive.
+        {"cut in half", sound.left(sound.indexOf("=\"", sound.size() / 2) + 3)},
+        {"overwritten", QByteArray(4096, '\xa5')},
+    };
+    for (const auto& c : damages)
+    {
+        SCOPED_TRACE(c.what);
+        QFile damaged(user);
+        ASSERT_TRUE(damaged.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        damaged.write(c.bytes);
+        damaged.close();
+        const QStringList before = QDir(m_folder.path()).entryList({u"HKEY_CURRENT_USER.reg.corrupt-*"_s});
+
+        const SRun run = Run({library});
+        ASSERT_EQ(run.exitCode, 0) << run.errors.toStdString();
+        EXPECT_EQ(run.output, u"registered for this user\n"_s);
+        EXPECT_GT(SubkeyCount(reg::HKEY_CURRENT_USER, u"Software\\Classes\\CLSID"_s), 0);
+        const QStringList after = QDir(m_folder.path()).entryList({u"HKEY_CURRENT_USER.reg.corrupt-*"_s});
+        ASSERT_EQ(after.size(), before.size() + 1);
+        const QString aside = m_folder.filePath(*std::find_if(
+            after.begin(), after.end(), [&](const QString& name) { return !before.contains(name); }));
+        EXPECT_TRUE(run.errors.contains(aside)) << run.errors.toStdString();
+        EXPECT_EQ(reg::TakeSetAsideUserHives(), QStringList{aside});
+        EXPECT_EQ(reg::TakeSetAsideUserHives(), QStringList{}) << "told once";
+    }
+
+    QFile machine(m_folder.filePath(u"HKEY_LOCAL_MACHINE.reg"_s));
+    ASSERT_TRUE(machine.open(QIODevice::WriteOnly));
+    machine.write("Windows Registry Editor Version 5.00\r\n\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\r\n\"cut");
+    machine.close();
+    const QString key = u"SOFTWARE\\Pellmark\\Zelvane\\Directories"_s;
+    const SRun run = Run({u"--machine-default"_s, key, u"Areas Root"_s, u"/data/areas"_s});
+    ASSERT_EQ(run.exitCode, 0) << run.errors.toStdString();
+    EXPECT_EQ(run.output, u"written\n"_s);
+    EXPECT_EQ(MachineValue(key, u"Areas Root"_s), u"/data/areas"_s);
+    EXPECT_EQ(QDir(m_folder.path()).entryList({u"HKEY_LOCAL_MACHINE.reg.corrupt-*"_s}).size(), 1);
+    EXPECT_EQ(reg::TakeSetAsideUserHives(), QStringList{}) << "only the user's hive is told";
 }
 
 TEST_F(ZvRegsvr, MachineDefaultsAreWrittenOnlyWhereAbsent)

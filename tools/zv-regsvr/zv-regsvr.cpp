@@ -50,6 +50,14 @@ int Install(const QString& library, bool install)
     const auto entry = reinterpret_cast<DllInstall>(::dlsym(handle, "DllInstall"));
     if (!entry)
         return Fail(u"%1 has no DllInstall"_s.arg(library));
+    // The access that meets a damaged hive sets it aside and fails; a look at each hive first lets the
+    // registration go into the new one.
+    for (const reg::HKEY root : {reg::HKEY_CURRENT_USER, reg::HKEY_LOCAL_MACHINE})
+    {
+        reg::HKEY key = nullptr;
+        if (reg::RegOpenKeyEx(root, u"Software"_s, reg::KEY_READ, &key) == ERROR_SUCCESS)
+            reg::RegCloseKey(key);
+    }
     const HRESULT hr = entry(install ? 1 : 0, u"user");
     // The registration's writes reach the hive file before the report.
     const DWORD flushed = reg::RegFlushKey(reg::HKEY_CURRENT_USER);
@@ -80,6 +88,9 @@ int MachineDefault(const QString& key, const QString& name, const QString& text,
     reg::HKEY handle = nullptr;
     QString stale;
     DWORD result = reg::RegOpenKeyEx(reg::HKEY_LOCAL_MACHINE, key, reg::KEY_QUERY_VALUE, &handle);
+    // A damaged hive is set aside by the access that meets it; the next one finds the new hive.
+    if (result == ERROR_BADDB)
+        result = reg::RegOpenKeyEx(reg::HKEY_LOCAL_MACHINE, key, reg::KEY_QUERY_VALUE, &handle);
     if (result == ERROR_SUCCESS)
     {
         QString present;

@@ -1155,6 +1155,39 @@ class Run:
             raise StepFailed(f"the message does not say what to do: {text!r}")
         key("Return")
 
+    def step_damaged_settings(self):
+        """A settings file cut short: scripts/run sets it aside and registers the server in a new one, and the
+        program starts with predictions and says once, in its window, where the damaged file was kept."""
+        self.program.stop()
+        registry = os.path.join(self.temp, "registry-damaged-settings")
+        os.makedirs(registry, mode=0o700)
+        self.machine_default(registry, "Directories", "Areas Root", os.path.join(self.source, "data", "areas"))
+        with open(os.path.join(registry, "HKEY_CURRENT_USER.reg"), "wb") as f:
+            f.write(b"Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER\\Software\r\n\"cut")
+        self.start(6, {"PELLMARK_REGISTRY_DIR": registry})
+        asides = [n for n in os.listdir(registry) if n.startswith("HKEY_CURRENT_USER.reg.corrupt-")]
+        if len(asides) != 1:
+            raise StepFailed(f"the damaged settings file was not set aside once: {sorted(os.listdir(registry))}")
+
+        def message(words):
+            for role in ("label", "text"):
+                for node in all_nodes(self.app, role):
+                    try:
+                        text = node.name if role == "label" else text_of(node)
+                    except Exception:
+                        continue
+                    if text and words in text:
+                        return text
+            return None
+        text = wait_for("the message that the settings were reset", lambda: message("settings file"), timeout=20)
+        self.after_splash()
+        screenshot(self.artefacts, "14-damaged-settings-message")
+        if os.path.join(registry, asides[0]) not in text:
+            raise StepFailed(f"the message does not say where the damaged file was kept: {text!r}")
+        if message("not registered"):
+            raise StepFailed("the prediction server is not registered after the damaged settings file")
+        key("Return")
+
     def step_exit_elsewhere(self):
         self.exit_program("11-exit")
         kept = registry_values(self.temp, "registry-elsewhere", "HKEY_LOCAL_MACHINE")
@@ -1174,7 +1207,8 @@ class Run:
                  ("10-update-notices", self.step_update_notices), ("10-go-to-region", self.step_go_to_region),
                  ("11-exit", self.step_exit_elsewhere),
                  ("12-damaged-world-tile", self.step_damaged_world_tile),
-                 ("13-server-not-registered", self.step_server_not_registered)]
+                 ("13-server-not-registered", self.step_server_not_registered),
+                 ("14-damaged-settings", self.step_damaged_settings)]
         self.sheet = None
         self.notices = NoticesServer()
         # The first start finds the notices address set by the administrator.
