@@ -421,13 +421,6 @@ bool CHavrunApp::InitSteps(const QStringList& arguments)
         qCInfo(lcStartup, "Another instance took the guard first; it was asked to come to the front");
         return false;
     }
-    // Once the loop runs, over the main window: the settings file this start or scripts/run found damaged.
-    QTimer::singleShot(0, m_frame.get(),
-                       []
-                       {
-                           if (const QString text = TakeSettingsResetMessage(); !text.isEmpty())
-                               mfcx::AfxMessageBox(text, mfcx::MB_OK | mfcx::MB_ICONWARNING);
-                       });
     m_frame->setAcceptDrops(true);
     m_dropFilter = std::make_unique<CDropFilter>(this);
     m_frame->installEventFilter(m_dropFilter.get());
@@ -637,6 +630,17 @@ bool CHavrunApp::PumpMessages()
 
 // ---- Main loop
 
+namespace
+{
+// Over the window as start-up left it, not inside one of its steps: a settings file found damaged, by this
+// start or by scripts/run before it.
+void TellOfSettingsReset()
+{
+    if (const QString text = TakeSettingsResetMessage(); !text.isEmpty())
+        mfcx::AfxMessageBox(text, mfcx::MB_OK | mfcx::MB_ICONWARNING);
+}
+} // namespace
+
 int CHavrunApp::Run()
 {
     try
@@ -645,6 +649,7 @@ int CHavrunApp::Run()
                                       [this]
                                       {
                                           WhenChartShown([this] { WriteReadyLine(); });
+                                          QTimer::singleShot(0, qApp, &TellOfSettingsReset);
                                           CQuitFilter quit(this);
                                           qApp->installEventFilter(&quit);
                                           const int result = QApplication::exec();

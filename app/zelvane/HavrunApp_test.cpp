@@ -535,10 +535,25 @@ TEST_F(Startup, ADamagedSettingsFileIsToldOnceWithWhereItWasKept)
         return texts;
     };
 
-    Start();
+    CRecordingApp& app = Start();
     ASSERT_TRUE(m_started);
-    EXPECT_TRUE(m_app->GetMainFrame()->isVisible());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !told().isEmpty(); }, 5000));
+    EXPECT_TRUE(told().isEmpty()) << "not inside start-up";
+    // The main loop runs until the box shows, or 10 s.
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, qApp,
+                     [&]
+                     {
+                         if (!told().isEmpty())
+                             QCoreApplication::exit(0);
+                     });
+    poll.start(5);
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, qApp, [] { QCoreApplication::exit(1); });
+    guard.start(10000);
+    EXPECT_EQ(app.Run(), 0) << "no box within 10 s";
+    poll.stop();
+    guard.stop();
     const QStringList asides =
         QDir(QFileInfo(hive).path()).entryList({QFileInfo(hive).fileName() + u".corrupt-*"_s});
     ASSERT_EQ(asides.size(), 1);
@@ -548,9 +563,10 @@ TEST_F(Startup, ADamagedSettingsFileIsToldOnceWithWhereItWasKept)
         << told().first().toStdString();
     EXPECT_EQ(CloseAndExit(), 0);
 
-    Start();
+    CRecordingApp& second = Start();
     ASSERT_TRUE(m_started);
-    QTest::qWait(200);
+    guard.start(500);
+    EXPECT_EQ(second.Run(), 1);
     EXPECT_EQ(told().size(), 1);
     EXPECT_EQ(CloseAndExit(), 0);
 }
