@@ -1184,8 +1184,10 @@ class Run:
         screenshot(self.artefacts, "14-damaged-settings-message")
         if os.path.join(registry, asides[0]) not in text:
             raise StepFailed(f"the message does not say where the damaged file was kept: {text!r}")
-        if message("not registered"):
-            raise StepFailed("the prediction server is not registered after the damaged settings file")
+        with open(self.program.log_path, encoding="utf-8", errors="replace") as log:
+            failed = [l.strip() for l in log if "could not be registered" in l]
+        if failed or message("not registered"):
+            raise StepFailed(f"the prediction server is not registered after the damaged settings file: {failed}")
         key("Return")
 
     def step_exit_elsewhere(self):
