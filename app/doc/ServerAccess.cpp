@@ -1,10 +1,9 @@
 #include "doc/ServerAccess.h"
 
 #include "astro/MoonPhase.h"
-#include "com/Guid.h"
+#include "com/Activation.h"
 #include "doc/Feature_Point.h"
 #include "doc/StationText.h"
-#include "registry/Registry.h"
 #include "s57/ListOfAttributes.h"
 
 #include <algorithm>
@@ -49,19 +48,6 @@ template <class T> std::vector<T> ReadArray(const VARIANT& v, com::VARTYPE type)
     }
     return out;
 }
-// The library that the class's registration names; empty when there is none.
-QString RegisteredLibrary(const com::CLSID& clsid)
-{
-    reg::HKEY key = nullptr;
-    if (reg::RegOpenKeyEx(reg::HKEY_CLASSES_ROOT, u"CLSID\\"_s + com::FormatGuid(clsid) + u"\\InprocServer32"_s,
-                          reg::KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
-        return QString();
-    QString path;
-    if (reg::QueryString(key, QString(), &path) != ERROR_SUCCESS)
-        path.clear();
-    reg::RegCloseKey(key);
-    return path;
-}
 } // namespace
 
 QString ServerFailureMessage(HRESULT hr, const QString& library)
@@ -92,7 +78,7 @@ void NoteServerFailure(HRESULT hr, const com::CLSID& clsid)
 {
     if (g_serverFailureTold.exchange(true))
         return;
-    const QString text = ServerFailureMessage(hr, RegisteredLibrary(clsid));
+    const QString text = ServerFailureMessage(hr, com::InprocServerPath(clsid));
     if (const ServerFailureNotice& notice = FailureNotice())
         notice(text);
     else

@@ -40,7 +40,7 @@ struct SServerLibrary
 std::mutex g_librariesMutex;
 std::map<QString, SServerLibrary> g_libraries;
 
-HRESULT InprocServerPath(REFCLSID clsid, QString* path)
+HRESULT FindInprocServerPath(REFCLSID clsid, QString* path)
 {
     reg::HKEY key = nullptr;
     const QString subKey = QStringLiteral("CLSID\\") + FormatGuid(clsid) + QStringLiteral("\\InprocServer32");
@@ -89,6 +89,12 @@ HRESULT LoadLibrary(const QString& path, SServerLibrary** library)
 }
 } // namespace
 
+QString InprocServerPath(REFCLSID clsid)
+{
+    QString path;
+    return FindInprocServerPath(clsid, &path) == S_OK ? path : QString();
+}
+
 HRESULT CoInitializeEx(void*, DWORD coInit)
 {
     const DWORD model = coInit & COINIT_APARTMENTTHREADED;
@@ -127,7 +133,7 @@ HRESULT CoGetClassObject(REFCLSID clsid, DWORD context, void*, REFIID iid, void*
     try
     {
         QString path;
-        HRESULT hr = InprocServerPath(clsid, &path);
+        HRESULT hr = FindInprocServerPath(clsid, &path);
         if (FAILED(hr))
             return hr;
         std::lock_guard lock(g_librariesMutex);

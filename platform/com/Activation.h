@@ -11,6 +11,8 @@
 #include "com/Interfaces.h"
 #include "win/Types.h"
 
+#include <QString>
+
 namespace com
 {
 constexpr DWORD CLSCTX_INPROC_SERVER = 0x1;
@@ -50,6 +52,9 @@ HRESULT OleRun(IUnknown* object);
 
 // Unloads every loaded server library whose DllCanUnloadNow answers S_OK.
 void CoFreeUnusedLibraries();
+
+// The library the class's registration names as its in-process server; empty when it names none.
+QString InprocServerPath(REFCLSID clsid);
 
 // How many server libraries are loaded now (for tests and diagnostics).
 int LoadedServerLibraryCount();
