@@ -970,6 +970,18 @@ class Run:
         if code != 0:
             raise StepFailed(f"the program exited with {code}")
 
+    def message_with(self, words):
+        """The text of a message box (a label, or a text field) that holds the words, if one shows."""
+        for role in ("label", "text"):
+            for node in all_nodes(self.app, role):
+                try:
+                    text = node.name if role == "label" else text_of(node)
+                except Exception:
+                    continue
+                if text and words in text:
+                    return text
+        return None
+
     def after_splash(self):
         """Waits until the start's splash (shown for five seconds) has gone and the chart under it is
         drawn again."""
@@ -1136,18 +1148,8 @@ class Run:
         self.program = Program(self.source, self.temp, self.artefacts, 5, {"PELLMARK_REGISTRY_DIR": registry},
                                [self.built("app", "zelvane", "Zelvane")])
         self.app = wait_for("the program on the accessibility bus", lambda: application(self.pyatspi))
-
-        def message():
-            for role in ("label", "text"):
-                for node in all_nodes(self.app, role):
-                    try:
-                        text = node.name if role == "label" else text_of(node)
-                    except Exception:
-                        continue
-                    if text and "not registered" in text:
-                        return text
-            return None
-        text = wait_for("the message that the server is not registered", message, timeout=20)
+        text = wait_for("the message that the server is not registered", lambda: self.message_with("not registered"),
+                        timeout=20)
         # The start's splash stays above the message for its five seconds.
         self.after_splash()
         screenshot(self.artefacts, "13-server-not-registered-message")
@@ -1168,25 +1170,15 @@ class Run:
         asides = [n for n in os.listdir(registry) if n.startswith("HKEY_CURRENT_USER.reg.corrupt-")]
         if len(asides) != 1:
             raise StepFailed(f"the damaged settings file was not set aside once: {sorted(os.listdir(registry))}")
-
-        def message(words):
-            for role in ("label", "text"):
-                for node in all_nodes(self.app, role):
-                    try:
-                        text = node.name if role == "label" else text_of(node)
-                    except Exception:
-                        continue
-                    if text and words in text:
-                        return text
-            return None
-        text = wait_for("the message that the settings were reset", lambda: message("settings file"), timeout=20)
+        text = wait_for("the message that the settings were reset", lambda: self.message_with("settings file"),
+                        timeout=20)
         self.after_splash()
         screenshot(self.artefacts, "14-damaged-settings-message")
         if os.path.join(registry, asides[0]) not in text:
             raise StepFailed(f"the message does not say where the damaged file was kept: {text!r}")
         with open(self.program.log_path, encoding="utf-8", errors="replace") as log:
             failed = [l.strip() for l in log if "could not be registered" in l]
-        if failed or message("not registered"):
+        if failed or self.message_with("not registered"):
             raise StepFailed(f"the prediction server is not registered after the damaged settings file: {failed}")
         key("Return")
 
