@@ -613,8 +613,8 @@ bool CMainFrameBase::QueryClose()
         record.SetEntry(QStringLiteral("Colours"));
         LoadDisplayPaletteColours(record, true);
     }
-    // The windows it owns (the options, the station sheets) go with the frame: left showing, they would
-    // keep the program running without its main window.
+    // The windows it owns (the options, the station sheets) go with the frame at once, not only when the
+    // shutdown destroys them.
     for (QDialog* owned : findChildren<QDialog*>())
         if (owned->isWindow() && owned->isVisible())
             owned->hide();
