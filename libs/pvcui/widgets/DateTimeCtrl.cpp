@@ -5,12 +5,14 @@
 #include "mfcx/CommandIds.h"
 #include "mfcx/widgets/Interaction.h"
 #include "mfcx/widgets/Message.h"
+#include "pvc/HalfMillisecond.h"
 #include "pvcui/Clock.h"
 #include "pvcui/widgets/CtrlText.h"
 #include "win/FrameworkException.h"
 #include "winx/SystemVersion.h"
 
 #include <QKeyEvent>
+#include <QScopedValueRollback>
 
 #include <algorithm>
 #include <optional>
@@ -691,13 +693,12 @@ void CDateTimeCtrl::SetValue(const pvc::CDateTime& value)
     if (m_yearToken)
         m_yearToken->SetMinimum(shownYear != Unset && shownYear < m_earliestYear ? pvc::kFirstYear
                                                                                  : m_earliestYear);
-    m_settingValue = true;
     {
+        const QScopedValueRollback setting(m_settingValue, true);
         CSetPartsIterator tokens(*this, true);
         while (tokens.Next())
             tokens.SetValue(parts.Get(tokens.GetPart()));
     }
-    m_settingValue = false;
     const int year = GetPart(P::YearPart);
     if (year != Unset && year >= kGregorianYear)
         m_lastAcceptedYear = year;
@@ -741,9 +742,9 @@ bool CDateTimeCtrl::IsPartsValueInRange() const
     const pvc::CDateTime value = GetPartsValue();
     if (value.IsUninitialised())
         return true;
-    constexpr double kHalfMillisecond = 0.5 / 86'400'000;
-    return value.GetValue() >= m_rangeFirst.GetValue() - kHalfMillisecond &&
-           value.GetValue() <= m_rangeLast.GetValue() + kHalfMillisecond;
+    using pvc::detail::HalfMillisecond;
+    return value.GetValue() >= m_rangeFirst.GetValue() - HalfMillisecond &&
+           value.GetValue() <= m_rangeLast.GetValue() + HalfMillisecond;
 }
 
 void CDateTimeCtrl::ShowRangeMessage()
@@ -752,7 +753,7 @@ void CDateTimeCtrl::ShowRangeMessage()
     const QString message =
         Tr(u"Enter a date and time between %1 and %2")
             .arg(FormatDateTime(m_rangeFirst, *formatter), FormatDateTime(m_rangeLast, *formatter));
-    mfcx::GetInteraction().MessageBox(this, message, window()->windowTitle(), mfcx::MB_ICONWARNING);
+    Surface().ShowWarning(message);
 }
 
 void CDateTimeCtrl::Paste()
@@ -811,7 +812,7 @@ void CDateTimeCtrl::keyPressEvent(QKeyEvent* event)
         const QString message = m_yearToken->Parse(m_yearToken->m_text + typed, ignored);
         if (start == end && end == last && !message.isEmpty())
         {
-            mfcx::GetInteraction().MessageBox(this, message, window()->windowTitle(), mfcx::MB_ICONWARNING);
+            Surface().ShowWarning(message);
             return;
         }
     }

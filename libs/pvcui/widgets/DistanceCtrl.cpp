@@ -2,7 +2,6 @@
 
 #include "env/ContextScope.h"
 #include "mfcx/widgets/CommandManager.h"
-#include "mfcx/widgets/Interaction.h"
 #include "mfcx/widgets/Message.h"
 #include "pvcui/widgets/CtrlText.h"
 #include "win/FrameworkException.h"
@@ -272,8 +271,7 @@ void CDistanceCtrl::OnCharRefused(char16_t c, int part)
         CMultiWordEdit::OnCharRefused(c, part);
         return;
     }
-    mfcx::GetInteraction().MessageBox(this, message, window()->windowTitle(),
-                                      mfcx::MB_OK | mfcx::MB_ICONWARNING);
+    Surface().ShowWarning(message);
 }
 
 void CDistanceCtrl::Paste()
