@@ -168,10 +168,9 @@ public:
     virtual QString GetPrintJobTitle() { return {}; }
     void PrintRows(mfcx::CReportPrintDC* dc);
     // Lays the pages out on the printer and prints the info's range; false when the printer could not
-    // start or its PDF file could not be written whole (GetPrintFileError says why; no file is left).
+    // start or its PDF file could not be written whole (the failure message names the file and why; no
+    // file is left).
     bool PrintPages(QPrinter& printer, mfcx::SReportPrintInfo& info);
-    // The PDF file and the reason of the last job that failed on its file; empty otherwise.
-    const QString& GetPrintFileError() const { return m_printFileError; }
     mfcx::CPrintPreviewWnd* GetPreviewWindow() const { return m_preview; }
     // Left 2000, top 1000, right 2000, bottom 1000 hundredths of a millimetre.
     static mfcx::SMargins GetMargins() { return {2000, 1000, 2000, 1000}; }

@@ -124,7 +124,7 @@ bool CPrintFile::Begin()
 bool CPrintFile::Commit()
 {
     if (m_memory < 0)
-        return m_file.isEmpty() || m_reason.isEmpty();
+        return m_reason.isEmpty();
     struct stat printed
     {
     };

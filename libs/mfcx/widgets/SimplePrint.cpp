@@ -108,7 +108,7 @@ void CSimplePrint::Print()
     errno = 0;
     if (!dc.begin(printer.get()))
     {
-        // Qt says no more than that the job did not start; errno may know why (a PDF file not writable).
+        // Qt says no more than that the job did not start; errno may know why.
         const int error = errno;
         ThrowStartFailure(0, error != 0 ? win::Win32ErrorFromErrno(error) : 0);
     }
