@@ -636,16 +636,16 @@ bool CViewChart::PanesBehindView() const
 {
     if (!IsCreated())
         return false;
-    return GetScale() != m_panesView.scale || GetCentreGeoPoint() != m_panesView.centre ||
-           GetRotation().GetValue(pvc::CAngle::Degrees) != m_panesView.rotation ||
-           viewport()->size() != m_panesSize;
+    const SChartViewEntry view = CurrentView();
+    return view.scale != m_panesView.scale || view.centre != m_panesView.centre ||
+           view.rotation != m_panesView.rotation || viewport()->size() != m_panesSize;
 }
 
 void CViewChart::UpdateStatusPanes(mfcx::CXStatusBar& bar)
 {
     if (IsCreated())
     {
-        m_panesView = {GetScale(), GetCentreGeoPoint(), GetRotation().GetValue(pvc::CAngle::Degrees)};
+        m_panesView = CurrentView();
         m_panesSize = viewport()->size();
     }
     for (const int id : {tide::ID_STATUS_POSITION, tide::ID_STATUS_SCALE})

@@ -1073,7 +1073,12 @@ void CViewChart::SampleHistory()
 {
     if (!IsCreated() || QApplication::mouseButtons() & (Qt::LeftButton | Qt::RightButton))
         return;
-    m_history.Record({GetScale(), GetCentreGeoPoint(), GetRotation().GetValue(pvc::CAngle::Degrees)});
+    m_history.Record(CurrentView());
+}
+
+SChartViewEntry CViewChart::CurrentView() const
+{
+    return {GetScale(), GetCentreGeoPoint(), GetRotation().GetValue(pvc::CAngle::Degrees)};
 }
 
 void CViewChart::ApplyEntry(const SChartViewEntry& entry)

@@ -261,6 +261,8 @@ private:
     void OnUpdateScaleList(mfcx::CCmdUI& ui, int first, int step);
     void OnUpdateRegionList(mfcx::CCmdUI& ui);
     void ApplyEntry(const SChartViewEntry& entry);
+    // The view as the history and the status panes keep it.
+    SChartViewEntry CurrentView() const;
     // Whether the view differs from the one the status panes were last brought up to date for.
     bool PanesBehindView() const;
     void InvalidateStations();
