@@ -221,7 +221,7 @@ void NoteSetAside(const QString& hive, const QString& aside)
 {
     const QByteArray line = QFile::encodeName(QFileInfo(aside).absoluteFilePath()) + '\n';
     const int fd = ::open(QFile::encodeName(SetAsideNote(hive)).constData(),
-                          O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOCTTY, 0600);
+                          O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0600);
     if (fd < 0)
         return;
     // Without the note the program does not tell of it; the set-aside itself is reported all the same.
@@ -265,6 +265,33 @@ void ClearHiveProblem()
 QString SetAsideNote(const QString& hive)
 {
     return hive + u".set-aside"_s;
+}
+
+QStringList CHiveStore::TakeSetAside()
+{
+    // Under the writers' lock, which the noting holds too: no line is written to a note being taken.
+    const QString& hive = Path();
+    const CLockFile lock(hive + u".lock"_s);
+    if (!lock.Locked())
+        return {};
+    const QByteArray note = QFile::encodeName(SetAsideNote(hive));
+    const int fd = ::open(note.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return {};
+    struct stat info
+    {
+    };
+    QByteArray bytes;
+    const int read = ReadHiveFile(fd, info, bytes);
+    ::close(fd);
+    // Whatever stands at the note's name, read or not, is taken: it would be met again at every start.
+    ::unlink(note.constData());
+    QStringList asides;
+    if (read == 0)
+        for (const QByteArray& line : bytes.split('\n'))
+            if (!line.isEmpty())
+                asides.append(QFile::decodeName(line));
+    return asides;
 }
 
 bool CHiveStore::SIdentity::operator==(const SIdentity& other) const

@@ -65,6 +65,9 @@ public:
     DWORD Refresh(bool forRead = false);
     const SHiveKey& Root() const { return m_root; }
 
+    // The hives set aside as damaged that the set-aside note lists, the note removed: each is told once.
+    QStringList TakeSetAside();
+
     // Whether this process may replace the hive file (the machine hive also not while
     // PELLMARK_REGISTRY_MACHINE_READONLY is set).
     bool Writable();

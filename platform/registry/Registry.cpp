@@ -2,10 +2,6 @@
 
 #include "registry/HiveStore.h"
 
-#include <QFile>
-
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cstring>
@@ -947,25 +943,8 @@ QString HiveFile(HKEY root)
 
 QStringList TakeSetAsideUserHives()
 {
-    QString note;
-    {
-        std::lock_guard lock(UserStore().Mutex());
-        note = SetAsideNote(UserStore().Path());
-    }
-    // Taken by a rename: a set-aside noted meanwhile goes into a new note, for the next call.
-    const QString taken = note + u".taken-"_s + QString::number(::getpid());
-    if (::rename(QFile::encodeName(note).constData(), QFile::encodeName(taken).constData()) != 0)
-        return {};
-    QFile file(taken);
-    QStringList asides;
-    if (file.open(QIODevice::ReadOnly))
-    {
-        for (const QByteArray& line : file.readAll().split('\n'))
-            if (!line.isEmpty())
-                asides.append(QFile::decodeName(line));
-    }
-    file.remove();
-    return asides;
+    std::lock_guard lock(UserStore().Mutex());
+    return UserStore().TakeSetAside();
 }
 
 void ResetForTests()
