@@ -756,8 +756,7 @@ QString CMultiWordEditToken_WordList::Format(int value) const
 
 bool CMultiWordEditToken_WordList::CanBegin(const QString& text) const
 {
-    const QString upper = text.toUpper();
-    const auto begins = [&upper](const QString& word) { return word.toUpper().startsWith(upper); };
+    const auto begins = [&text](const QString& word) { return word.startsWith(text, Qt::CaseInsensitive); };
     return std::any_of(m_first.begin(), m_first.end(), begins) ||
            std::any_of(m_second.begin(), m_second.end(), begins);
 }

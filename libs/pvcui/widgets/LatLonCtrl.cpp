@@ -56,26 +56,17 @@ bool IsLongitudeSmaller(int part)
     return part >= 184 && part <= 197;
 }
 
-// A hemisphere word takes only letters that begin one of its own words: an "E" typed or pasted after
-// the latitude goes on to the longitude instead of making the latitude's hemisphere wrong.
+// A hemisphere word, which (as every word list) takes only letters that begin one of its own words: an
+// "E" typed or pasted after the latitude goes on to the longitude instead of making the latitude's
+// hemisphere wrong.
 class CHemisphereWord : public CMultiWordEditToken_WordList
 {
 public:
     CHemisphereWord(const QString& messageTemplate, const QStringList& longWords, const QStringList& shortWords,
                     int partType, const QString& prompt)
-        : CMultiWordEditToken_WordList(messageTemplate, longWords, shortWords, false, partType, true, true, prompt),
-          m_words(longWords + shortWords)
+        : CMultiWordEditToken_WordList(messageTemplate, longWords, shortWords, false, partType, true, true, prompt)
     {
     }
-
-    bool CanBegin(const QString& text) const override
-    {
-        return std::any_of(m_words.begin(), m_words.end(),
-                           [&](const QString& word) { return word.startsWith(text, Qt::CaseInsensitive); });
-    }
-
-private:
-    QStringList m_words;
 };
 
 enum class EPastedText
